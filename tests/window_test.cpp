@@ -1,0 +1,286 @@
+#include "failing_getrandom.h"
+#include "main_window.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyleOptionFrame>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <set>
+
+namespace {
+
+bool isPassword(const QString& text)
+{
+    static const QString pool = QStringLiteral("abcdefghijklmnopqrstuvxyzABCDEFGHIJKLMNOPQRSTUVXYZ"
+                                               "0123456789[]{}()*/,.@$");
+    const std::set<QChar> distinct(text.begin(), text.end());
+    return text.size() == 10 && distinct.size() == 10 &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return pool.contains(c); });
+}
+
+// The width, in average characters, of the area a line edit draws text in.
+double textAreaCharacters(const QLineEdit* field)
+{
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
+    const QRect contents =
+        field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+    constexpr int innerMargin = 2; // QLineEdit keeps 2 px beside its text
+    return double(contents.width() - 2 * innerMargin) / field->fontMetrics().averageCharWidth();
+}
+
+class Window : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        top->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(top.get()));
+    }
+
+    // What the user sees in the window, from top to bottom.
+    QList<QWidget*> column() const
+    {
+        QList<QWidget*> widgets;
+        for (QWidget* widget : top->findChildren<QWidget*>())
+            if (widget->isVisible() && !widget->isWindow() &&
+                (qobject_cast<QLabel*>(widget) || qobject_cast<QPushButton*>(widget) ||
+                 qobject_cast<QLineEdit*>(widget)))
+                widgets.append(widget);
+        std::sort(widgets.begin(), widgets.end(),
+                  [this](QWidget* a, QWidget* b) { return y(a) < y(b); });
+        return widgets;
+    }
+
+    // Positions relative to the window, whatever the widget's parent.
+    int y(const QWidget* widget) const
+    {
+        return widget->mapTo(top.get(), QPoint(0, 0)).y();
+    }
+    QRect place(const QWidget* widget) const
+    {
+        return QRect(widget->mapTo(top.get(), QPoint(0, 0)), widget->size());
+    }
+
+    QList<QLineEdit*> fields() const
+    {
+        QList<QLineEdit*> result;
+        for (QWidget* widget : column())
+            if (auto* field = qobject_cast<QLineEdit*>(widget))
+                result.append(field);
+        return result;
+    }
+
+    QPushButton* button(const QString& caption) const
+    {
+        for (auto* candidate : top->findChildren<QPushButton*>())
+            if (candidate->text() == caption)
+                return candidate;
+        return nullptr;
+    }
+
+    void press(const QString& caption)
+    {
+        QTest::mouseClick(button(caption), Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+
+    // Horizontal centring within one pixel, the rounding of an odd margin.
+    void expectCentred(const QWidget* widget) const
+    {
+        const int left = place(widget).x();
+        const int right = top->width() - place(widget).x() - widget->width();
+        EXPECT_LE(std::abs(left - right), 1) << widget->metaObject()->className();
+    }
+
+    std::unique_ptr<QWidget> top = buildMainWindow();
+};
+
+TEST_F(Window, StartsWithLabelAndTwoButtonsOnly)
+{
+    EXPECT_EQ(top->windowTitle(), QStringLiteral("Password Generator"));
+    const QList<QWidget*> widgets = column();
+    ASSERT_EQ(widgets.size(), 3);
+
+    const auto* label = qobject_cast<QLabel*>(widgets[0]);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(),
+              QString::fromUtf8("Click button,\xC2\xB4\nselect with cursor,\nUse CTRL-C to copy"));
+    EXPECT_EQ(label->text().section(u'\n', 0, 0).size(), 14);
+    EXPECT_EQ(label->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+
+    const auto* newPassword = qobject_cast<QPushButton*>(widgets[1]);
+    const auto* exit = qobject_cast<QPushButton*>(widgets[2]);
+    ASSERT_TRUE(newPassword && exit);
+    EXPECT_EQ(newPassword->text(), QStringLiteral("New Password"));
+    EXPECT_EQ(exit->text(), QStringLiteral("Exit"));
+
+    // One column with no spacing, 5 px around each button, at natural sizes.
+    EXPECT_EQ(place(label).y(), 0);
+    EXPECT_EQ(place(newPassword).y(), label->height() + 5);
+    EXPECT_EQ(place(exit).y() + exit->height() + 5, top->height());
+    for (const QWidget* widget : widgets) {
+        EXPECT_EQ(widget->size(), widget->sizeHint()) << widget->metaObject()->className();
+        expectCentred(widget);
+    }
+    EXPECT_EQ(top->size(), top->sizeHint());
+    EXPECT_EQ(top->width(),
+              std::max({label->width(), newPassword->width() + 10, exit->width() + 10}));
+}
+
+TEST_F(Window, FirstPressAddsOnePasswordFieldAboveExit)
+{
+    const QSize before = top->size();
+    press(QStringLiteral("New Password"));
+
+    const QList<QWidget*> widgets = column();
+    ASSERT_EQ(widgets.size(), 4);
+    auto* field = qobject_cast<QLineEdit*>(widgets[2]);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(widgets[3], button(QStringLiteral("Exit")));
+    EXPECT_TRUE(isPassword(field->text()));
+
+    // Directly below "New Password" and directly above "Exit", no margin.
+    EXPECT_EQ(place(field).y(), place(widgets[1]).bottom() + 1 + 5);
+    EXPECT_EQ(place(widgets[3]).y(), place(field).bottom() + 1 + 5);
+    EXPECT_EQ(field->height(), field->sizeHint().height());
+    EXPECT_NEAR(textAreaCharacters(field), 20.0, 0.05);
+    expectCentred(field);
+    EXPECT_GE(place(field).x(), 60);
+
+    EXPECT_EQ(top->size(), top->sizeHint());
+    EXPECT_GE(top->width(), field->width() + 120);
+    EXPECT_EQ(top->height(), before.height() + field->height());
+
+    EXPECT_FALSE(field->isReadOnly());
+    EXPECT_EQ(field->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_FALSE(field->hasSelectedText());
+    EXPECT_EQ(field->accessibleName(), QStringLiteral("Password 1"));
+}
+
+TEST_F(Window, LaterPressesStackFieldsAndLeaveEarlierOnesAlone)
+{
+    press(QStringLiteral("New Password"));
+    QLineEdit* first = fields().at(0);
+    const QString firstPassword = first->text();
+    QTest::keyClicks(first, QStringLiteral("xyz"));
+    press(QStringLiteral("New Password"));
+    QLineEdit* second = fields().at(1);
+    QTest::keyClick(second, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(second, Qt::Key_Delete);
+
+    // A click on "New Password" takes the focus, and with it the selection,
+    // from a field; the handler itself leaves both where they are.
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top.get()));
+    first->setFocus();
+    first->setSelection(2, 4);
+    const int heightBefore = top->height();
+    myButton();
+    QCoreApplication::processEvents();
+    const QList<QLineEdit*> all = fields();
+    ASSERT_EQ(all.size(), 3);
+    EXPECT_EQ(all[0], first);
+    EXPECT_EQ(all[1], second);
+    EXPECT_EQ(first->text(), firstPassword + QStringLiteral("xyz"));
+    EXPECT_EQ(first->selectionStart(), 2);
+    EXPECT_EQ(first->selectedText().size(), 4);
+    EXPECT_TRUE(second->text().isEmpty());
+    EXPECT_TRUE(isPassword(all[2]->text()));
+    EXPECT_NE(all[2]->text(), firstPassword);
+
+    // The newest field sits directly above "Exit"; each field adds its height.
+    EXPECT_EQ(place(all[1]).bottom() + 1, place(all[2]).y());
+    EXPECT_EQ(place(button(QStringLiteral("Exit"))).y(), place(all[2]).bottom() + 1 + 5);
+    EXPECT_EQ(top->height(), heightBefore + all[2]->height());
+    EXPECT_EQ(top->size(), top->sizeHint());
+    for (int i = 0; i < all.size(); ++i)
+        EXPECT_EQ(all[i]->accessibleName(), QStringLiteral("Password %1").arg(i + 1));
+    EXPECT_TRUE(first->hasFocus());
+    EXPECT_FALSE(all[2]->hasFocus());
+    EXPECT_FALSE(all[2]->hasSelectedText());
+}
+
+TEST_F(Window, TabGoesDownTheColumn)
+{
+    for (int i = 0; i < 3; ++i)
+        press(QStringLiteral("New Password"));
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top.get()));
+    button(QStringLiteral("New Password"))->setFocus();
+
+    const QList<QLineEdit*> all = fields();
+    const QList<QWidget*> expected = {all[0], all[1], all[2], button(QStringLiteral("Exit")),
+                                      button(QStringLiteral("New Password"))};
+    for (QWidget* next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next);
+    }
+}
+
+TEST_F(Window, ExitEndsTheEventLoopWithSuccess)
+{
+    press(QStringLiteral("New Password"));
+    QTimer::singleShot(0, [this] { press(QStringLiteral("Exit")); });
+    EXPECT_EQ(QApplication::exec(), 0);
+}
+
+TEST_F(Window, ClosingTheWindowEndsTheEventLoopWithSuccess)
+{
+    press(QStringLiteral("New Password"));
+    QTimer::singleShot(0, [this] { top->close(); });
+    EXPECT_EQ(QApplication::exec(), 0);
+}
+
+TEST_F(Window, RandomSourceFailureIsShownAndAddsNoField)
+{
+    failGetrandomWith(EIO);
+    press(QStringLiteral("New Password"));
+    failGetrandomWith(0);
+
+    EXPECT_TRUE(fields().isEmpty());
+    auto* box = top->findChild<QMessageBox*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(box->text().contains(QStringLiteral("random source failed")));
+    EXPECT_TRUE(box->text().contains(QString::fromLocal8Bit(std::strerror(EIO))));
+
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    press(QStringLiteral("New Password"));
+    ASSERT_EQ(fields().size(), 1);
+    EXPECT_TRUE(isPassword(fields()[0]->text()));
+}
+
+// Any warning Qt prints during a test is a fault of the window, except the
+// offscreen platform's note that it keeps no size limits for a window manager.
+void failOnQtWarning(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg ||
+        message == QLatin1String("This plugin does not support propagateSizeHints()"))
+        return;
+    ADD_FAILURE() << "Qt: " << message.toStdString();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    qInstallMessageHandler(failOnQtWarning);
+    return RUN_ALL_TESTS();
+}
