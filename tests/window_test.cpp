@@ -1,111 +1,15 @@
 #include "failing_getrandom.h"
-#include "main_window.h"
+#include "window_fixture.h"
 
-#include <QApplication>
-#include <QLabel>
-#include <QLineEdit>
+#include <QClipboard>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QStyleOptionFrame>
-#include <QTest>
+#include <QScreen>
 #include <QTimer>
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
-#include <set>
 
 namespace {
-
-bool isPassword(const QString& text)
-{
-    static const QString pool = QStringLiteral("abcdefghijklmnopqrstuvxyzABCDEFGHIJKLMNOPQRSTUVXYZ"
-                                               "0123456789[]{}()*/,.@$");
-    const std::set<QChar> distinct(text.begin(), text.end());
-    return text.size() == 10 && distinct.size() == 10 &&
-           std::all_of(text.begin(), text.end(), [](QChar c) { return pool.contains(c); });
-}
-
-// The width, in average characters, of the area a line edit draws text in.
-double textAreaCharacters(const QLineEdit* field)
-{
-    QStyleOptionFrame option;
-    option.initFrom(field);
-    option.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
-    const QRect contents =
-        field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
-    constexpr int innerMargin = 2; // QLineEdit keeps 2 px beside its text
-    return double(contents.width() - 2 * innerMargin) / field->fontMetrics().averageCharWidth();
-}
-
-class Window : public testing::Test {
-  protected:
-    void SetUp() override
-    {
-        top->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(top.get()));
-    }
-
-    // What the user sees in the window, from top to bottom.
-    QList<QWidget*> column() const
-    {
-        QList<QWidget*> widgets;
-        for (QWidget* widget : top->findChildren<QWidget*>())
-            if (widget->isVisible() && !widget->isWindow() &&
-                (qobject_cast<QLabel*>(widget) || qobject_cast<QPushButton*>(widget) ||
-                 qobject_cast<QLineEdit*>(widget)))
-                widgets.append(widget);
-        std::sort(widgets.begin(), widgets.end(),
-                  [this](QWidget* a, QWidget* b) { return y(a) < y(b); });
-        return widgets;
-    }
-
-    // Positions relative to the window, whatever the widget's parent.
-    int y(const QWidget* widget) const
-    {
-        return widget->mapTo(top.get(), QPoint(0, 0)).y();
-    }
-    QRect place(const QWidget* widget) const
-    {
-        return QRect(widget->mapTo(top.get(), QPoint(0, 0)), widget->size());
-    }
-
-    QList<QLineEdit*> fields() const
-    {
-        QList<QLineEdit*> result;
-        for (QWidget* widget : column())
-            if (auto* field = qobject_cast<QLineEdit*>(widget))
-                result.append(field);
-        return result;
-    }
-
-    QPushButton* button(const QString& caption) const
-    {
-        for (auto* candidate : top->findChildren<QPushButton*>())
-            if (candidate->text() == caption)
-                return candidate;
-        return nullptr;
-    }
-
-    void press(const QString& caption)
-    {
-        QTest::mouseClick(button(caption), Qt::LeftButton);
-        QCoreApplication::processEvents();
-    }
-
-    // Horizontal centring within one pixel, the rounding of an odd margin.
-    void expectCentred(const QWidget* widget) const
-    {
-        const int left = place(widget).x();
-        const int right = top->width() - place(widget).x() - widget->width();
-        EXPECT_LE(std::abs(left - right), 1) << widget->metaObject()->className();
-    }
-
-    std::unique_ptr<QWidget> top = buildMainWindow();
-};
 
 TEST_F(Window, StartsWithLabelAndTwoButtonsOnly)
 {
@@ -244,6 +148,51 @@ TEST_F(Window, ClosingTheWindowEndsTheEventLoopWithSuccess)
     EXPECT_EQ(QApplication::exec(), 0);
 }
 
+TEST_F(Window, ColumnTallerThanTheScreenScrollsBesideTheFields)
+{
+    const QRect available = top->screen()->availableGeometry();
+    int presses = 0;
+    while (!visibleScrollBar()) {
+        ASSERT_LT(presses, 1000) << "the column never outgrew the screen";
+        const int heightBefore = top->height();
+        press(QStringLiteral("New Password"));
+        ++presses;
+        if (!visibleScrollBar()) {
+            ASSERT_EQ(top->size(), top->sizeHint());
+            ASSERT_EQ(top->height(), heightBefore + fields().last()->height());
+        }
+        ASSERT_TRUE(available.contains(top->frameGeometry())) << presses << " fields";
+    }
+    const int fullHeight = top->height();
+    for (int i = 0; i < 20; ++i)
+        press(QStringLiteral("New Password"));
+
+    EXPECT_EQ(top->height(), fullHeight);
+    EXPECT_TRUE(available.contains(top->frameGeometry()));
+    QPushButton* exit = button(QStringLiteral("Exit"));
+    EXPECT_EQ(place(exit).bottom() + 1 + 5, top->height());
+    EXPECT_EQ(exit->visibleRegion(), QRegion(exit->rect()));
+
+    const QList<QLineEdit*> all = fields();
+    ASSERT_EQ(all.size(), presses + 20);
+    for (int i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(all[i]->accessibleName(), QStringLiteral("Password %1").arg(i + 1));
+        EXPECT_TRUE(isPassword(all[i]->text()));
+    }
+    EXPECT_EQ(all.last()->visibleRegion(), QRegion(all.last()->rect())) << "newest not in view";
+    EXPECT_TRUE(all.first()->visibleRegion().isEmpty());
+    EXPECT_GE(place(visibleScrollBar()).left(), place(all.last()).right() + 60);
+
+    // A field scrolled out of view still copies its own selection.
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top.get()));
+    all.first()->setFocus();
+    QTest::keyClick(all.first(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(all.first(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), all.first()->text());
+    EXPECT_TRUE(isPassword(QApplication::clipboard()->text()));
+}
+
 TEST_F(Window, RandomSourceFailureIsShownAndAddsNoField)
 {
     failGetrandomWith(EIO);
@@ -264,23 +213,4 @@ TEST_F(Window, RandomSourceFailureIsShownAndAddsNoField)
     EXPECT_TRUE(isPassword(fields()[0]->text()));
 }
 
-// Any warning Qt prints during a test is a fault of the window, except the
-// offscreen platform's note that it keeps no size limits for a window manager.
-void failOnQtWarning(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type == QtDebugMsg || type == QtInfoMsg ||
-        message == QLatin1String("This plugin does not support propagateSizeHints()"))
-        return;
-    ADD_FAILURE() << "Qt: " << message.toStdString();
-}
-
 } // namespace
-
-int main(int argc, char** argv)
-{
-    testing::InitGoogleTest(&argc, argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    qInstallMessageHandler(failOnQtWarning);
-    return RUN_ALL_TESTS();
-}

@@ -28,7 +28,7 @@ namespace {
 
 QPointer<QWidget> top;
 QPointer<QScrollArea> fieldArea;
-QPointer<QVBoxLayout> fieldColumn;
+QPointer<QVBoxLayout> blockColumn;
 QPointer<QPushButton> ExitButton;
 
 // Adds `widget` to `column` in a strip of its own with the given margins,
@@ -56,9 +56,11 @@ void fitFieldArea()
         top->sizeHint().height() - (fieldArea->isHidden() ? 0 : fieldArea->maximumHeight());
     const int frame = top->frameGeometry().height() - top->height();
     const int room = top->screen()->availableGeometry().height() - frame - restOfWindow;
-    const QSize fields = fieldArea->widget()->sizeHint();
+    QWidget* pane = fieldArea->widget();
+    const QSize fields = pane->sizeHint();
     const bool scrolls = fields.height() > room;
     const int barWidth = scrolls ? fieldArea->verticalScrollBar()->sizeHint().width() : 0;
+    pane->resize(fields);
     fieldArea->setFixedSize(fields.width() + barWidth, std::min(fields.height(), room));
     fieldArea->show();
 }
@@ -74,12 +76,33 @@ void keepOnScreen()
         top->move(top->x(), top->y() - std::min(overflow, frame.top() - available.top()));
 }
 
-// Once the layouts have taken the new field, the scroll range covers it and
-// it can be brought into view.
-void scrollIntoView(QLineEdit* field)
+// Resizing the pane has set the scroll range; the new field is the last
+// one, so scrolling to the end brings all of it into view.
+void scrollToNewestField()
 {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    fieldArea->ensureWidgetVisible(field, 0, 0);
+    QScrollBar* bar = fieldArea->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+// Fields are grouped in blocks, so that a new field lays out and repaints
+// one block and the short column of blocks, never every field there is.
+constexpr int fieldsPerBlock = 100;
+
+QVBoxLayout* blockWithRoom()
+{
+    const int blocks = blockColumn->count();
+    if (blocks > 0) {
+        QLayout* last = blockColumn->itemAt(blocks - 1)->widget()->layout();
+        if (last->count() < fieldsPerBlock)
+            return static_cast<QVBoxLayout*>(last);
+    }
+    auto* block = new QWidget(fieldArea->widget());
+    auto* fields = new QVBoxLayout(block);
+    fields->setContentsMargins(0, 0, 0, 0);
+    fields->setSpacing(0);
+    blockColumn->addWidget(block, 0, Qt::AlignCenter);
+    block->show();
+    return fields;
 }
 
 // The width of `field` when its text area holds `characters` average
@@ -171,11 +194,10 @@ std::unique_ptr<QWidget> buildMainWindow()
     fieldArea->setFrameShape(QFrame::NoFrame);
     fieldArea->setFocusPolicy(Qt::NoFocus); // Tab goes to the fields themselves
     fieldArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    fieldArea->setWidgetResizable(true);
     auto* fieldPane = new QWidget;
-    fieldColumn = new QVBoxLayout(fieldPane);
-    fieldColumn->setContentsMargins(60, 0, 60, 0);
-    fieldColumn->setSpacing(0);
+    blockColumn = new QVBoxLayout(fieldPane);
+    blockColumn->setContentsMargins(60, 0, 60, 0);
+    blockColumn->setSpacing(0);
     fieldArea->setWidget(fieldPane);
     fieldArea->hide();
     column->addWidget(fieldArea);
@@ -202,10 +224,12 @@ void myButton()
         return;
     }
 
-    auto* field = new QLineEdit(fieldArea->widget());
+    QVBoxLayout* block = blockWithRoom();
+    auto* field = new QLineEdit(block->parentWidget());
     field->setFixedWidth(widthForCharacters(field, 20));
-    field->setAccessibleName(QStringLiteral("Password %1").arg(fieldColumn->count() + 1));
-    fieldColumn->addWidget(field, 0, Qt::AlignCenter);
+    const int number = (blockColumn->count() - 1) * fieldsPerBlock + block->count() + 1;
+    field->setAccessibleName(QStringLiteral("Password %1").arg(number));
+    block->addWidget(field, 0, Qt::AlignCenter);
     // Tab follows the column: the new field comes after the one above it
     // and before "Exit".
     QWidget::setTabOrder(ExitButton->previousInFocusChain(), field);
@@ -215,7 +239,7 @@ void myButton()
     fitFieldArea();
     takeNaturalSize();
     keepOnScreen();
-    scrollIntoView(field);
+    scrollToNewestField();
 }
 
 void onExit()

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "main_window.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyleOptionFrame>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+
+// The main window as the tests see it, shown on Qt's offscreen platform.
+inline bool isPassword(const QString& text)
+{
+    static const QString pool = QStringLiteral("abcdefghijklmnopqrstuvxyzABCDEFGHIJKLMNOPQRSTUVXYZ"
+                                               "0123456789[]{}()*/,.@$");
+    const std::set<QChar> distinct(text.begin(), text.end());
+    return text.size() == 10 && distinct.size() == 10 &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return pool.contains(c); });
+}
+
+// The width, in average characters, of the area a line edit draws text in.
+inline double textAreaCharacters(const QLineEdit* field)
+{
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
+    const QRect contents =
+        field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+    constexpr int innerMargin = 2; // QLineEdit keeps 2 px beside its text
+    return double(contents.width() - 2 * innerMargin) / field->fontMetrics().averageCharWidth();
+}
+
+class Window : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        top->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(top.get()));
+    }
+
+    // What the user sees in the window, from top to bottom.
+    QList<QWidget*> column() const
+    {
+        QList<QWidget*> widgets;
+        for (QWidget* widget : top->findChildren<QWidget*>())
+            if (widget->isVisible() && !widget->isWindow() &&
+                (qobject_cast<QLabel*>(widget) || qobject_cast<QPushButton*>(widget) ||
+                 qobject_cast<QLineEdit*>(widget)))
+                widgets.append(widget);
+        std::sort(widgets.begin(), widgets.end(),
+                  [this](QWidget* a, QWidget* b) { return y(a) < y(b); });
+        return widgets;
+    }
+
+    // Positions relative to the window, whatever the widget's parent.
+    int y(const QWidget* widget) const
+    {
+        return widget->mapTo(top.get(), QPoint(0, 0)).y();
+    }
+    QRect place(const QWidget* widget) const
+    {
+        return QRect(widget->mapTo(top.get(), QPoint(0, 0)), widget->size());
+    }
+
+    QList<QLineEdit*> fields() const
+    {
+        QList<QLineEdit*> result;
+        for (QWidget* widget : column())
+            if (auto* field = qobject_cast<QLineEdit*>(widget))
+                result.append(field);
+        return result;
+    }
+
+    // The scroll bar beside the fields, once the column outgrows the screen.
+    QScrollBar* visibleScrollBar() const
+    {
+        for (auto* bar : top->findChildren<QScrollBar*>())
+            if (bar->isVisible())
+                return bar;
+        return nullptr;
+    }
+
+    QPushButton* button(const QString& caption) const
+    {
+        for (auto* candidate : top->findChildren<QPushButton*>())
+            if (candidate->text() == caption)
+                return candidate;
+        return nullptr;
+    }
+
+    void press(const QString& caption)
+    {
+        QTest::mouseClick(button(caption), Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+
+    // Horizontal centring within one pixel, the rounding of an odd margin.
+    void expectCentred(const QWidget* widget) const
+    {
+        const int left = place(widget).x();
+        const int right = top->width() - place(widget).x() - widget->width();
+        EXPECT_LE(std::abs(left - right), 1) << widget->metaObject()->className();
+    }
+
+    std::unique_ptr<QWidget> top = buildMainWindow();
+};
