@@ -1,9 +1,13 @@
 #include "secure_random.h"
 
 #include <algorithm>
+#include <limits>
 #include <system_error>
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX // keep std::min and std::numeric_limits::max usable
+#endif
 #include <windows.h>
 // windows.h first: bcrypt.h and winternl.h rely on its types.
 #include <bcrypt.h>
@@ -20,7 +24,8 @@ void fillSecureRandom(std::span<unsigned char> bytes)
 {
     // BCryptGenRandom takes a 32-bit length, so larger buffers go in pieces.
     while (!bytes.empty()) {
-        const auto chunk = static_cast<ULONG>(std::min<std::size_t>(bytes.size(), MAXULONG));
+        const auto chunk = static_cast<ULONG>(
+            std::min<std::size_t>(bytes.size(), std::numeric_limits<ULONG>::max()));
         const NTSTATUS status =
             BCryptGenRandom(nullptr, bytes.data(), chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
         if (!BCRYPT_SUCCESS(status)) {

@@ -2,8 +2,8 @@
 read the way a screen reader reads it (AT-SPI), driven by real pointer and
 keyboard events (xdotool), copying through the real clipboard (xclip).
 
-Usage: e2e_test.py PROGRAM   (inside x_session). Passwords are compared,
-never printed."""
+Usage: e2e_test.py PROGRAM [TEST...]   (inside x_session): every test, or
+the named ones. Passwords are compared, never printed."""
 
 import os
 import traceback
@@ -83,8 +83,10 @@ def xdotool(*arguments):
 
 
 def click(node):
+    # No --sync: it waits for the pointer to move, and when it is already
+    # there it waits in vain. The X server keeps the move before the click.
     x, y, w, h = extents(node)
-    xdotool("mousemove", "--sync", x + w // 2, y + h // 2, "click", "1")
+    xdotool("mousemove", x + w // 2, y + h // 2, "click", "1")
 
 
 def exit_status(process, timeout=20):
@@ -123,8 +125,8 @@ def test_press_select_copy_and_exit():
     password = text_of(field)
     assert len(password) == 10 and set(password) <= POOL and len(set(password)) == 10
     x, y, w, h = extents(field)
-    xdotool("mousemove", "--sync", x + 4, y + h // 2, "mousedown", "1")
-    xdotool("mousemove", "--sync", x + w - 4, y + h // 2, "mouseup", "1")
+    xdotool("mousemove", x + 4, y + h // 2, "mousedown", "1")
+    xdotool("mousemove", x + w - 4, y + h // 2, "mouseup", "1")
     xdotool("key", "ctrl+c")
 
     def clipboard():
@@ -133,6 +135,49 @@ def test_press_select_copy_and_exit():
         return copied.returncode == 0 and copied.stdout == password
     wait_for("the password on the clipboard", clipboard, timeout=5)
 
+    click(button(window, "Exit"))
+    assert exit_status(process) == 0
+
+
+def frame_of(title):
+    """The window's outer frame, decorations included, as (top, bottom)."""
+    wid = subprocess.run(["xdotool", "search", "--name", f"^{title}$"], capture_output=True,
+                         text=True, check=True).stdout.split()[0]
+    info = subprocess.run(["xwininfo", "-id", wid], capture_output=True, text=True,
+                          check=True).stdout
+    value = {line.split(":")[0].strip(): line.split(":")[1].strip()
+             for line in info.splitlines() if ":" in line}
+    extents = subprocess.run(["xprop", "-id", wid, "_NET_FRAME_EXTENTS"], capture_output=True,
+                             text=True, check=True).stdout.split("=")[1]
+    _, _, above, below = (int(part) for part in extents.split(","))
+    top = int(value["Absolute upper-left Y"]) - above
+    return top, top + int(value["Height"]) + above + below
+
+
+def screen_height():
+    info = subprocess.run(["xwininfo", "-root"], capture_output=True, text=True,
+                          check=True).stdout
+    return int(next(line for line in info.splitlines() if "Height:" in line).split()[1])
+
+
+def test_a_column_taller_than_the_screen_scrolls_and_stays_on_screen():
+    process = start()
+    window = window_of(process)
+    new_password = button(window, "New Password")
+    presses = 60
+    for count in range(1, presses + 1):
+        click(new_password)
+        wait_for(f"field {count}", lambda: len(fields(window)) == count)
+    top, bottom = frame_of(TITLE)
+    assert 0 <= top and bottom <= screen_height(), f"frame spans {top}..{bottom}"
+    bars = [bar for bar in descendants(window, pyatspi.ROLE_SCROLL_BAR)
+            if bar.getState().contains(pyatspi.STATE_SHOWING)]
+    assert len(bars) == 1, f"{len(bars)} scroll bars showing"
+    newest = fields(window)[-1]
+    assert newest.name == f"Password {presses}", newest.name
+    _, field_y, _, field_height = extents(newest)
+    _, exit_y, _, exit_height = extents(button(window, "Exit"))
+    assert field_y + field_height <= exit_y and exit_y + exit_height <= bottom
     click(button(window, "Exit"))
     assert exit_status(process) == 0
 
@@ -167,7 +212,12 @@ def test_without_a_display_the_program_says_why_and_fails():
 
 
 def main():
-    tests = [value for name, value in globals().items() if name.startswith("test_")]
+    chosen = sys.argv[2:]
+    tests = [value for name, value in globals().items()
+             if name.startswith("test_") and (not chosen or name in chosen)]
+    if not tests:
+        print(f"no such test: {chosen}")
+        return 1
     failed = 0
     for test in tests:
         try:
