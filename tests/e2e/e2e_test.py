@@ -2,7 +2,7 @@
 read the way a screen reader reads it (AT-SPI), driven by real pointer and
 keyboard events (xdotool), copying through the real clipboard (xclip).
 
-Usage: e2e_test.py PROGRAM [TEST...]   (inside x_session): every test, or
+Usage: e2e_test.py PROGRAM [TEST...]   (inside tools/x_session): every test, or
 the named ones. Passwords are compared, never printed."""
 
 import os

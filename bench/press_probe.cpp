@@ -1,0 +1,86 @@
+// The cost of one press of "New Password" as fields pile up: CPU time of the
+// whole process for the handler and the layout and repaint that follow it,
+// until the event queue is empty. Prints "press FIELDS MEDIAN_MS" for each
+// field count, then "field_kb KB", the resident memory one field costs.
+#include "main_window.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+double cpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+long residentKilobytes()
+{
+    long pages = 0;
+    long resident = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * sysconf(_SC_PAGESIZE) / 1024;
+}
+
+// Under X the window system answers a resize later; a short wait in the
+// event loop, asleep when there is nothing to do, lets that answer and the
+// repaint it brings land inside the measurement.
+void settle()
+{
+    QEventLoop loop;
+    QTimer::singleShot(15, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double timedPress()
+{
+    const double start = cpuMilliseconds();
+    myButton();
+    settle();
+    return cpuMilliseconds() - start;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    const auto top = buildMainWindow();
+    top->show();
+    if (!QTest::qWaitForWindowExposed(top.get()))
+        return 1;
+    settle();
+
+    constexpr int samples = 31;
+    const long startKilobytes = residentKilobytes();
+    int fields = 0;
+    for (const int count : {10, 100, 1000, 10000}) {
+        for (; fields < count; ++fields) {
+            myButton();
+            QCoreApplication::processEvents();
+        }
+        std::vector<double> costs;
+        for (int i = 0; i < samples; ++i, ++fields)
+            costs.push_back(timedPress());
+        std::nth_element(costs.begin(), costs.begin() + samples / 2, costs.end());
+        std::printf("press %d %.4f\n", count, costs[samples / 2]);
+        std::fflush(stdout);
+    }
+    std::printf("field_kb %.3f\n", double(residentKilobytes() - startKilobytes) / fields);
+    return 0;
+}

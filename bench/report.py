@@ -1,0 +1,103 @@
+"""Runs every benchmark and prints one table: each figure beside its
+reference, with the ratio and the goal. Usage: report.py BUILD_DIR, inside
+an X session (tools/x_session). Figures are measured, never asserted."""
+
+import json
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+BUILD = os.path.abspath(sys.argv[1])
+rows = []
+
+
+def row(figure, value, reference, unit, goal=None):
+    ratio = value / reference if reference else float("nan")
+    verdict = "" if goal is None else ("meets" if ratio <= goal else "MISSES")
+    goal_text = "" if goal is None else f"<= {goal:g}x"
+    rows.append((figure, f"{value:.4g} {unit}", f"{reference:.4g} {unit}", f"{ratio:.2f}x",
+                 goal_text, verdict))
+
+
+def generator():
+    result = subprocess.run([f"{BUILD}/bench/generator_bench", "--benchmark_format=json",
+                             "--benchmark_min_time=1"], capture_output=True, text=True,
+                            check=True)
+    runs = {run["name"]: run for run in json.loads(result.stdout)["benchmarks"]}
+    password = runs["makePasswordCall"]["real_time"]
+    limit = runs["oneRandomSourceCall"]["real_time"]
+    row("makePassword() vs one 32-byte getrandom", password, limit, "ns", 1.5)
+    counts = runs["randomBytesPerPassword/iterations:200000"]
+    row("random bytes fetched per password vs 32", counts["fetched"], 32, "B")
+    minimum = 60.755 / 8  # log2(72!/62!) bits
+    row("random bytes examined per password vs log2(72!/62!)", counts["examined"], minimum, "B")
+
+
+def start_once(program):
+    environment = dict(os.environ)
+    began = time.perf_counter()
+    probe = subprocess.Popen([program], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                             text=True, env=environment)
+    line = probe.stdout.readline()
+    elapsed = time.perf_counter() - began
+    probe.wait(timeout=30)
+    return elapsed * 1e3, int(line.split()[1])
+
+
+def startup(runs=31):
+    program = f"{BUILD}/bench/startup_program"
+    reference = f"{BUILD}/bench/startup_reference"
+    for warm_up in (program, reference):
+        start_once(warm_up)
+    times = {program: [], reference: []}
+    memory = {program: [], reference: []}
+    for _ in range(runs):  # interleaved, so drift hits both alike
+        for probe in (program, reference):
+            milliseconds, kilobytes = start_once(probe)
+            times[probe].append(milliseconds)
+            memory[probe].append(kilobytes)
+    row("start-up to first frame (Xvfb, median)", statistics.median(times[program]),
+        statistics.median(times[reference]), "ms", 1.1)
+    row("resident memory at first frame", statistics.median(memory[program]),
+        statistics.median(memory[reference]), "kB", 1.1)
+
+
+def presses(platform):
+    environment = dict(os.environ, QT_QPA_PLATFORM=platform)
+    result = subprocess.run([f"{BUILD}/bench/press_probe"], capture_output=True, text=True,
+                            env=environment, check=True, timeout=3000)
+    cost = {}
+    for line in result.stdout.splitlines():
+        words = line.split()
+        if words[0] == "press":
+            cost[int(words[1])] = float(words[2])
+        elif words[0] == "field_kb":
+            field_kb = float(words[1])
+    for count, goal in ((10, None), (100, None), (1000, 2), (10000, 4)):
+        row(f"press at {count} fields vs at 10 ({platform}, CPU)", cost[count], cost[10], "ms",
+            goal)
+    row(f"memory per field ({platform})", field_kb, field_kb, "kB")
+
+
+def machine():
+    model = next((line.split(":", 1)[1].strip() for line in open("/proc/cpuinfo")
+                  if line.startswith("model name")), "unknown CPU")
+    return f"{os.cpu_count()} cores, {model}"
+
+
+def main():
+    generator()
+    startup()
+    presses("offscreen")
+    presses("xcb")
+    print(f"Measured {time.strftime('%Y-%m-%d')} on {machine()}")
+    header = ("figure", "measured", "reference", "ratio", "goal", "")
+    widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
+    for line in [header] + rows:
+        print("  ".join(str(cell).ljust(width) for cell, width in zip(line, widths)).rstrip())
+
+
+if __name__ == "__main__":
+    main()

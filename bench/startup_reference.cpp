@@ -1,0 +1,20 @@
+// The least Qt Widgets program with text, the reference for start-up: one
+// window holding one label and one button.
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+int main()
+{
+    char name[] = "startup-reference";
+    char* arguments[] = {name, nullptr};
+    int count = 1;
+    QApplication application(count, arguments);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(new QLabel(QStringLiteral("Reference")));
+    layout->addWidget(new QPushButton(QStringLiteral("Button")));
+    window.show();
+    return QApplication::exec();
+}
