@@ -14,7 +14,11 @@ rows = []
 
 
 def row(figure, value, reference, unit, goal=None):
-    ratio = value / reference if reference else float("nan")
+    """One line of the table; a figure without a reference stands alone."""
+    if reference is None:
+        rows.append((figure, f"{value:.4g} {unit}", "-", "-", "", ""))
+        return
+    ratio = value / reference
     verdict = "" if goal is None else ("meets" if ratio <= goal else "MISSES")
     goal_text = "" if goal is None else f"<= {goal:g}x"
     rows.append((figure, f"{value:.4g} {unit}", f"{reference:.4g} {unit}", f"{ratio:.2f}x",
@@ -60,8 +64,8 @@ def startup(runs=31):
             memory[probe].append(kilobytes)
     row("start-up to first frame (Xvfb, median)", statistics.median(times[program]),
         statistics.median(times[reference]), "ms", 1.1)
-    row("resident memory at first frame", statistics.median(memory[program]),
-        statistics.median(memory[reference]), "kB", 1.1)
+    row("resident memory at first frame", statistics.median(memory[program]) / 1024,
+        statistics.median(memory[reference]) / 1024, "MiB", 1.1)
 
 
 def presses(platform):
@@ -75,10 +79,11 @@ def presses(platform):
             cost[int(words[1])] = float(words[2])
         elif words[0] == "field_kb":
             field_kb = float(words[1])
-    for count, goal in ((10, None), (100, None), (1000, 2), (10000, 4)):
+    row(f"press at 10 fields ({platform}, CPU)", cost[10], None, "ms")
+    for count, goal in ((100, None), (1000, 2), (10000, 4)):
         row(f"press at {count} fields vs at 10 ({platform}, CPU)", cost[count], cost[10], "ms",
             goal)
-    row(f"memory per field ({platform})", field_kb, field_kb, "kB")
+    row(f"resident memory per field ({platform})", field_kb, None, "kB")
 
 
 def machine():

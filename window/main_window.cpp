@@ -21,6 +21,9 @@
 #include <system_error>
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX // keep std::min usable
+#endif
 #include <windows.h>
 #endif
 
