@@ -1,6 +1,8 @@
 // Linked into a start-up probe: once the first window has been painted and
 // flushed, prints the process's resident memory and ends it at once, so that
 // the caller can time the start-up from outside.
+#include "resident_memory.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
@@ -8,22 +10,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <unistd.h>
 
 namespace {
-
-long residentKilobytes()
-{
-    long pages = 0;
-    long resident = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return resident * sysconf(_SC_PAGESIZE) / 1024;
-}
 
 void report()
 {

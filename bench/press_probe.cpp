@@ -3,6 +3,7 @@
 // until the event queue is empty. Prints "press FIELDS MEDIAN_MS" for each
 // field count, then "field_kb KB", the resident memory one field costs.
 #include "main_window.h"
+#include "resident_memory.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -23,18 +23,6 @@ double cpuMilliseconds()
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
-long residentKilobytes()
-{
-    long pages = 0;
-    long resident = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return resident * sysconf(_SC_PAGESIZE) / 1024;
 }
 
 // Under X the window system answers a resize later; a short wait in the
