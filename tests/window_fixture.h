@@ -102,6 +102,14 @@ class Window : public testing::Test {
         QCoreApplication::processEvents();
     }
 
+    // The size a layout gives a widget that it does not stretch.
+    static QSize naturalSize(const QWidget* widget)
+    {
+        return widget->sizeHint()
+            .expandedTo(widget->minimumSize())
+            .boundedTo(widget->maximumSize());
+    }
+
     // Horizontal centring within one pixel, the rounding of an odd margin.
     void expectCentred(const QWidget* widget) const
     {

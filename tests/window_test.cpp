@@ -35,7 +35,7 @@ TEST_F(Window, StartsWithLabelAndTwoButtonsOnly)
     EXPECT_EQ(place(newPassword).y(), label->height() + 5);
     EXPECT_EQ(place(exit).y() + exit->height() + 5, top->height());
     for (const QWidget* widget : widgets) {
-        EXPECT_EQ(widget->size(), widget->sizeHint()) << widget->metaObject()->className();
+        EXPECT_EQ(widget->size(), naturalSize(widget)) << widget->metaObject()->className();
         expectCentred(widget);
     }
     EXPECT_EQ(top->size(), top->sizeHint());
@@ -115,6 +115,28 @@ TEST_F(Window, LaterPressesStackFieldsAndLeaveEarlierOnesAlone)
     EXPECT_TRUE(first->hasFocus());
     EXPECT_FALSE(all[2]->hasFocus());
     EXPECT_FALSE(all[2]->hasSelectedText());
+}
+
+TEST_F(Window, HandResizedWindowOpensRoomAboveExit)
+{
+    for (int i = 0; i < 2; ++i)
+        press(QStringLiteral("New Password"));
+    const QList<QLineEdit*> all = fields();
+    const QRect newest = place(all.last());
+    top->resize(top->width() + 200, top->height() + 150);
+    QCoreApplication::processEvents();
+
+    QPushButton* exit = button(QStringLiteral("Exit"));
+    EXPECT_EQ(place(exit).bottom() + 1 + 5, top->height());
+    EXPECT_EQ(place(all.last()).y(), newest.y());
+    EXPECT_EQ(place(exit).y() - (place(all.last()).bottom() + 1), 5 + 150);
+    for (const QWidget* widget : column()) {
+        EXPECT_EQ(widget->size(), naturalSize(widget)) << widget->metaObject()->className();
+        expectCentred(widget);
+    }
+
+    press(QStringLiteral("New Password"));
+    EXPECT_EQ(top->size(), top->sizeHint()) << "a new field brings back the natural size";
 }
 
 TEST_F(Window, TabGoesDownTheColumn)

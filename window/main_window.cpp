@@ -203,7 +203,7 @@ std::unique_ptr<QWidget> buildMainWindow()
     blockColumn->setSpacing(0);
     fieldArea->setWidget(fieldPane);
     fieldArea->hide();
-    column->addWidget(fieldArea);
+    column->addWidget(fieldArea, 0, Qt::AlignHCenter);
     // Space the user adds by resizing the window opens between the newest
     // field and "Exit", which stays at the bottom edge.
     column->addStretch(1);
