@@ -77,6 +77,7 @@ const Script scripts[] = {
     {"63 is out of range at the last draw",
      {0, 0, 0, 0, 0, 0, 0, 0, 0, 63, 0xBF, 62},
      "a$@.,/*)({"},
+    {"letters only are returned as they are", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, "bcdefghijk"},
     {"mixed draws with rejections",
      {17, 0x83, 40, 71, 68, 1, 0xFF, 50, 9, 33, 64, 5, 62},
      "rdP,b0jIf{"},
