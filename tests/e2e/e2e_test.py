@@ -6,10 +6,10 @@ Usage: e2e_test.py PROGRAM [TEST...]   (inside tools/x_session): every test, or
 the named ones. Passwords are compared, never printed."""
 
 import os
-import traceback
 import subprocess
 import sys
 import time
+import traceback
 
 import pyatspi
 
