@@ -40,10 +40,9 @@ def generator():
 
 
 def start_once(program):
-    environment = dict(os.environ)
     began = time.perf_counter()
     probe = subprocess.Popen([program], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                             text=True, env=environment)
+                             text=True)
     line = probe.stdout.readline()
     elapsed = time.perf_counter() - began
     probe.wait(timeout=30)
