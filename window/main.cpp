@@ -1,7 +1,7 @@
-#include "main_window.h"
+#include "startup.h"
 
 // The program takes no command line: whatever is given is ignored.
-int main()
+int main(int, char**)
 {
     return runPasswordGenerator();
 }

@@ -14,7 +14,3 @@ void myButton();
 
 // "Exit": stops the event loop.
 void onExit();
-
-// The whole program: opens the window and runs until "Exit" or until the
-// window is closed. Returns the process exit status.
-int runPasswordGenerator();

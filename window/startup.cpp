@@ -1,0 +1,75 @@
+#include "startup.h"
+
+#include "main_window.h"
+
+#include <QApplication>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+
+// Holds back Qt's messages while the application object is built. Qt
+// reports a window system it cannot reach with warnings and then a fatal
+// error, which would abort with a core dump; instead the user gets one line
+// saying why and the program ends with status 1.
+QStringList heldMessages;
+QString firstHeldMessage;
+
+void holdStartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtFatalMsg) {
+        if (heldMessages.isEmpty())
+            firstHeldMessage = message;
+        heldMessages.append(qFormatLogMessage(type, context, message));
+        return;
+    }
+    // The first message names the cause; the fatal one only says that no
+    // window system could be used.
+    const QString reason = heldMessages.isEmpty() ? message : firstHeldMessage;
+    const QString line = QStringLiteral("Password Generator cannot open its window: %1")
+                             .arg(reason.section(u'\n', 0, 0).trimmed());
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+#ifdef _WIN32
+    // A Windows program without a console has no visible stderr.
+    MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(line.utf16()), L"Password Generator",
+                MB_OK | MB_ICONERROR);
+#endif
+    std::_Exit(EXIT_FAILURE);
+}
+
+void releaseStartupMessages()
+{
+    qInstallMessageHandler(nullptr);
+    for (const QString& message : std::as_const(heldMessages))
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    heldMessages.clear();
+    firstHeldMessage.clear();
+}
+
+} // namespace
+
+int runPasswordGenerator()
+{
+    // The toolkit is given the program's name only, never the command line,
+    // so that options such as -platform or -style have no effect.
+    char name[] = "password-generator";
+    char* arguments[] = {name, nullptr};
+    int count = 1;
+
+    qInstallMessageHandler(holdStartupMessage);
+    QApplication application(count, arguments);
+    releaseStartupMessages();
+
+    const std::unique_ptr<QWidget> window = buildMainWindow();
+    window->show();
+    return QApplication::exec();
+}
