@@ -68,6 +68,8 @@ int runPasswordGenerator()
     qInstallMessageHandler(holdStartupMessage);
     QApplication application(count, arguments);
     releaseStartupMessages();
+    // Wayland's app id: docks and task bars match it to the desktop entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.PasswordGenerator"));
 
     const std::unique_ptr<QWidget> window = buildMainWindow();
     window->show();
