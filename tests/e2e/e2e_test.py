@@ -202,7 +202,8 @@ def test_command_line_is_ignored():
 
 def test_without_a_display_the_program_says_why_and_fails():
     environment = {key: value for key, value in os.environ.items()
-                   if key not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+                   if key not in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE",
+                                  "QT_QPA_PLATFORM")}
     result = subprocess.run([PROGRAM], env=environment, capture_output=True, text=True,
                             timeout=20)
     assert result.returncode == 1, f"status {result.returncode}"
