@@ -1,0 +1,64 @@
+# A Windows installation, all in one folder: the program, exactly the Qt
+# DLLs and plugins it loads, the MinGW runtime, all stripped, and a
+# licences folder beside them; and the installer and portable .zip made
+# from it.
+set(destination bin)
+install(TARGETS password-generator RUNTIME DESTINATION ${destination})
+
+foreach(module Core Gui Widgets)
+    get_target_property(dll Qt6::${module} IMPORTED_LOCATION_RELEASE)
+    install(FILES ${dll} DESTINATION ${destination})
+endforeach()
+# Qt looks for plugins beside the program.
+get_target_property(platform Qt6::QWindowsIntegrationPlugin IMPORTED_LOCATION_RELEASE)
+install(FILES ${platform} DESTINATION ${destination}/platforms)
+get_target_property(style Qt6::QWindowsVistaStylePlugin IMPORTED_LOCATION_RELEASE)
+install(FILES ${style} DESTINATION ${destination}/styles)
+
+# The compiler's runtime DLLs come with their symbols; the installation
+# holds stripped copies.
+foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
+                    OUTPUT_VARIABLE source OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(stripped ${CMAKE_CURRENT_BINARY_DIR}/runtime/${runtime})
+    add_custom_command(OUTPUT ${stripped}
+                       COMMAND ${CMAKE_COMMAND} -E make_directory runtime
+                       COMMAND ${CMAKE_STRIP} --strip-unneeded -o ${stripped} ${source}
+                       DEPENDS ${source} VERBATIM)
+    list(APPEND stripped_runtime ${stripped})
+endforeach()
+add_custom_target(stripped_runtime ALL DEPENDS ${stripped_runtime})
+install(FILES ${stripped_runtime} DESTINATION ${destination})
+
+# Every licence the installation comes under, as Debian records them for
+# the sources it was built from.
+execute_process(COMMAND dpkg-query -W -f=\${Version} libqt6core6
+                OUTPUT_VARIABLE QT_DEBIAN_VERSION)
+configure_file(Qt-source.txt.in Qt-source.txt @ONLY)
+set(licences ${destination}/licences)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${licences} RENAME PasswordGenerator-MIT.txt)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/Qt-source.txt DESTINATION ${licences})
+install(FILES /usr/share/common-licenses/LGPL-3 DESTINATION ${licences} RENAME Qt-LGPL-3.0.txt)
+install(FILES /usr/share/common-licenses/GPL-3 DESTINATION ${licences} RENAME GPL-3.0.txt)
+install(FILES /usr/share/doc/libqt6core6/copyright DESTINATION ${licences}
+        RENAME Qt-and-bundled-libraries-copyright.txt)
+install(FILES /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright
+        DESTINATION ${licences} RENAME libstdc++-libgcc-copyright.txt)
+install(FILES /usr/share/doc/mingw-w64-x86-64-dev/copyright DESTINATION ${licences}
+        RENAME winpthreads-copyright.txt)
+
+set(CPACK_GENERATOR NSIS ZIP)
+set(CPACK_PACKAGE_NAME PasswordGenerator)
+set(CPACK_PACKAGE_VENDOR "The Password Generator developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Makes random passwords to select and copy")
+set(CPACK_PACKAGE_FILE_NAME PasswordGenerator-${PROJECT_VERSION}-win64)
+set(CPACK_PACKAGE_INSTALL_DIRECTORY "Password Generator")
+set(CPACK_PACKAGE_EXECUTABLES password-generator "Password Generator")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_NSIS_PACKAGE_NAME "Password Generator")
+set(CPACK_NSIS_DISPLAY_NAME "Password Generator")
+set(CPACK_NSIS_INSTALLED_ICON_NAME bin\\\\password-generator.exe)
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+# A 64-bit installer, so that it runs where only 64-bit programs do.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+include(CPack)
