@@ -110,6 +110,23 @@ class Window : public testing::Test {
             .boundedTo(widget->maximumSize());
     }
 
+    // The window's natural size as the layout defines it: the widest widget
+    // with its left and right margins, and the sum of every widget's height
+    // with its top and bottom margins (label 0, buttons 5 px, fields 60 px
+    // beside and none above or below).
+    QSize naturalWindowSize() const
+    {
+        QSize natural(0, 0);
+        for (const QWidget* widget : column()) {
+            const int margin = qobject_cast<const QPushButton*>(widget) ? 5 : 0;
+            const int side = qobject_cast<const QLineEdit*>(widget) ? 60 : margin;
+            const QSize size = naturalSize(widget);
+            natural.setWidth(std::max(natural.width(), size.width() + 2 * side));
+            natural.setHeight(natural.height() + size.height() + 2 * margin);
+        }
+        return natural;
+    }
+
     // Horizontal centring within one pixel, the rounding of an odd margin.
     void expectCentred(const QWidget* widget) const
     {

@@ -1,13 +1,10 @@
-#include "failing_getrandom.h"
+#include "failing_random_source.h"
 #include "window_fixture.h"
 
 #include <QClipboard>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
-
-#include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -38,7 +35,7 @@ TEST_F(Window, StartsWithLabelAndTwoButtonsOnly)
         EXPECT_EQ(widget->size(), naturalSize(widget)) << widget->metaObject()->className();
         expectCentred(widget);
     }
-    EXPECT_EQ(top->size(), top->sizeHint());
+    EXPECT_EQ(top->size(), naturalWindowSize());
     EXPECT_EQ(top->width(),
               std::max({label->width(), newPassword->width() + 10, exit->width() + 10}));
 }
@@ -63,7 +60,7 @@ TEST_F(Window, FirstPressAddsOnePasswordFieldAboveExit)
     expectCentred(field);
     EXPECT_GE(place(field).x(), 60);
 
-    EXPECT_EQ(top->size(), top->sizeHint());
+    EXPECT_EQ(top->size(), naturalWindowSize());
     EXPECT_GE(top->width(), field->width() + 120);
     EXPECT_EQ(top->height(), before.height() + field->height());
 
@@ -109,7 +106,7 @@ TEST_F(Window, LaterPressesStackFieldsAndLeaveEarlierOnesAlone)
     EXPECT_EQ(place(all[1]).bottom() + 1, place(all[2]).y());
     EXPECT_EQ(place(button(QStringLiteral("Exit"))).y(), place(all[2]).bottom() + 1 + 5);
     EXPECT_EQ(top->height(), heightBefore + all[2]->height());
-    EXPECT_EQ(top->size(), top->sizeHint());
+    EXPECT_EQ(top->size(), naturalWindowSize());
     for (int i = 0; i < all.size(); ++i)
         EXPECT_EQ(all[i]->accessibleName(), QStringLiteral("Password %1").arg(i + 1));
     EXPECT_TRUE(first->hasFocus());
@@ -117,26 +114,113 @@ TEST_F(Window, LaterPressesStackFieldsAndLeaveEarlierOnesAlone)
     EXPECT_FALSE(all[2]->hasSelectedText());
 }
 
-TEST_F(Window, HandResizedWindowOpensRoomAboveExit)
+TEST_F(Window, HandResizedWindowKeepsItsSizeAndOpensRoomAboveExit)
 {
     for (int i = 0; i < 2; ++i)
         press(QStringLiteral("New Password"));
-    const QList<QLineEdit*> all = fields();
-    const QRect newest = place(all.last());
-    top->resize(top->width() + 200, top->height() + 150);
+    const QRect newest = place(fields().last());
+    const QSize handSize(top->width() + 200, top->height() + 150);
+    top->resize(handSize);
     QCoreApplication::processEvents();
 
     QPushButton* exit = button(QStringLiteral("Exit"));
     EXPECT_EQ(place(exit).bottom() + 1 + 5, top->height());
-    EXPECT_EQ(place(all.last()).y(), newest.y());
-    EXPECT_EQ(place(exit).y() - (place(all.last()).bottom() + 1), 5 + 150);
+    EXPECT_EQ(place(fields().last()).y(), newest.y());
+    EXPECT_EQ(place(exit).y() - (place(fields().last()).bottom() + 1), 5 + 150);
     for (const QWidget* widget : column()) {
         EXPECT_EQ(widget->size(), naturalSize(widget)) << widget->metaObject()->className();
         expectCentred(widget);
     }
 
+    // The window stays as the user made it; the new field takes some of the
+    // room above "Exit".
     press(QStringLiteral("New Password"));
-    EXPECT_EQ(top->size(), top->sizeHint()) << "a new field brings back the natural size";
+    EXPECT_EQ(top->size(), handSize);
+    EXPECT_EQ(place(fields().last()).y(), newest.bottom() + 1);
+    EXPECT_EQ(place(exit).bottom() + 1 + 5, top->height());
+    EXPECT_EQ(visibleScrollBar(), nullptr);
+}
+
+// A tiling layout gives the window less height than its column needs: the
+// fields scroll between "New Password" and "Exit", the newest in view, and
+// "Exit" stays inside the window at its bottom edge.
+TEST_F(Window, WindowShorterThanItsColumnScrollsTheFields)
+{
+    for (int i = 0; i < 10; ++i)
+        press(QStringLiteral("New Password"));
+    const int fieldHeight = fields().first()->height();
+    const QSize tile(top->width() + 300, naturalWindowSize().height() - 7 * fieldHeight);
+    top->resize(tile);
+    QCoreApplication::processEvents();
+    press(QStringLiteral("New Password"));
+
+    EXPECT_EQ(top->size(), tile);
+    QPushButton* exit = button(QStringLiteral("Exit"));
+    EXPECT_EQ(place(exit).bottom() + 1 + 5, top->height());
+    EXPECT_EQ(exit->visibleRegion(), QRegion(exit->rect()));
+    QLineEdit* newest = fields().last();
+    EXPECT_EQ(newest->accessibleName(), QStringLiteral("Password 11"));
+    EXPECT_EQ(newest->visibleRegion(), QRegion(newest->rect())) << "newest not in view";
+    EXPECT_TRUE(fields().first()->visibleRegion().isEmpty());
+    ASSERT_NE(visibleScrollBar(), nullptr);
+    EXPECT_GE(place(visibleScrollBar()).left(), place(newest).right() + 60);
+    // The fields and the scroll bar beside them are centred together.
+    const int left = place(newest).x();
+    const int right = top->width() - place(newest).right() - 1 - visibleScrollBar()->width();
+    EXPECT_LE(std::abs(left - right), 1);
+    for (const QWidget* widget : column())
+        if (!qobject_cast<const QLineEdit*>(widget))
+            expectCentred(widget);
+}
+
+// Shorter still, the field area gives way, down to nothing, before the
+// label or a button is cut.
+TEST_F(Window, ShortWindowGivesWayInTheFieldsFirst)
+{
+    for (int i = 0; i < 3; ++i)
+        press(QStringLiteral("New Password"));
+    top->resize(top->width(), 1);
+    QCoreApplication::processEvents();
+
+    const int rest = top->height();
+    EXPECT_EQ(rest, top->minimumSizeHint().height());
+    for (const QWidget* widget : column()) {
+        if (!qobject_cast<const QLineEdit*>(widget)) {
+            EXPECT_EQ(widget->visibleRegion(), QRegion(widget->rect()))
+                << widget->metaObject()->className();
+        }
+    }
+    QPushButton* exit = button(QStringLiteral("Exit"));
+    EXPECT_EQ(place(exit).y(), place(button(QStringLiteral("New Password"))).bottom() + 1 + 10);
+    for (QLineEdit* field : fields())
+        EXPECT_TRUE(field->visibleRegion().isEmpty());
+}
+
+// Presses that come faster than the window system answers never count as
+// someone else sizing the window: it keeps taking its natural size.
+TEST_F(Window, RapidPressesKeepTheNaturalSize)
+{
+    for (int i = 0; i < 30; ++i)
+        myButton();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(top->size(), naturalWindowSize());
+    press(QStringLiteral("New Password"));
+    EXPECT_EQ(top->size(), naturalWindowSize());
+}
+
+// Where the window can move, one that grows past the bottom of the screen
+// moves up, so that "Exit" stays on it.
+TEST_F(Window, WindowNearTheBottomMovesUpAsItGrows)
+{
+    const QRect available = top->screen()->availableGeometry();
+    top->move(available.left() + 10, available.bottom() - top->frameGeometry().height() - 20);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 10; ++i) {
+        press(QStringLiteral("New Password"));
+        ASSERT_TRUE(available.contains(top->frameGeometry())) << i + 1 << " fields";
+    }
+    EXPECT_EQ(top->size(), naturalWindowSize());
+    EXPECT_LT(top->frameGeometry().top(), available.bottom() - 200);
 }
 
 TEST_F(Window, TabGoesDownTheColumn)
@@ -180,7 +264,7 @@ TEST_F(Window, ColumnTallerThanTheScreenScrollsBesideTheFields)
         press(QStringLiteral("New Password"));
         ++presses;
         if (!visibleScrollBar()) {
-            ASSERT_EQ(top->size(), top->sizeHint());
+            ASSERT_EQ(top->size(), naturalWindowSize());
             ASSERT_EQ(top->height(), heightBefore + fields().last()->height());
         }
         ASSERT_TRUE(available.contains(top->frameGeometry())) << presses << " fields";
@@ -217,16 +301,16 @@ TEST_F(Window, ColumnTallerThanTheScreenScrollsBesideTheFields)
 
 TEST_F(Window, RandomSourceFailureIsShownAndAddsNoField)
 {
-    failGetrandomWith(EIO);
+    breakSystemRandomSource(true);
     press(QStringLiteral("New Password"));
-    failGetrandomWith(0);
+    breakSystemRandomSource(false);
 
     EXPECT_TRUE(fields().isEmpty());
     auto* box = top->findChild<QMessageBox*>();
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->isVisible());
     EXPECT_TRUE(box->text().contains(QStringLiteral("random source failed")));
-    EXPECT_TRUE(box->text().contains(QString::fromLocal8Bit(std::strerror(EIO))));
+    EXPECT_TRUE(box->text().contains(QString::fromLocal8Bit(brokenSourceError().message())));
 
     QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     QCoreApplication::processEvents();

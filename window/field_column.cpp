@@ -1,20 +1,25 @@
 #include "field_column.h"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QList>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QString>
+#include <QWindow>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
 QPointer<QWidget> top;
 QPointer<QScrollArea> fieldArea;
 QPointer<QVBoxLayout> blockColumn;
+int blockCount = 0;
 
 // Fields are grouped in blocks, so that a new field lays out and repaints
 // one block and the short column of blocks, never every field there is.
@@ -22,9 +27,8 @@ constexpr int fieldsPerBlock = 100;
 
 QVBoxLayout* blockWithRoom()
 {
-    const int blocks = blockColumn->count();
-    if (blocks > 0) {
-        QLayout* last = blockColumn->itemAt(blocks - 1)->widget()->layout();
+    if (blockCount > 0) {
+        QLayout* last = blockColumn->itemAt(blockCount - 1)->widget()->layout();
         if (last->count() < fieldsPerBlock)
             return static_cast<QVBoxLayout*>(last);
     }
@@ -32,7 +36,8 @@ QVBoxLayout* blockWithRoom()
     auto* fields = new QVBoxLayout(block);
     fields->setContentsMargins(0, 0, 0, 0);
     fields->setSpacing(0);
-    blockColumn->addWidget(block, 0, Qt::AlignCenter);
+    // Before the stretch that takes the room below the newest field.
+    blockColumn->insertWidget(blockCount++, block, 0, Qt::AlignHCenter);
     block->show();
     return fields;
 }
@@ -47,27 +52,65 @@ int widthForCharacters(const QLineEdit* field, int characters)
            characters * metrics.averageCharWidth();
 }
 
-// The fields take their full height while the framed window fits in the
-// screen's available area; past that the area keeps the height that fills
-// the screen and scrolls, with its scroll bar beside the fields.
-void fitFieldArea()
+// The area is as wide as the fields with their margins, and the scroll bar
+// beside them while it scrolls.
+void fitAreaWidth(bool scrolls)
 {
-    const int restOfWindow =
-        top->sizeHint().height() - (fieldArea->isHidden() ? 0 : fieldArea->maximumHeight());
-    const int frame = top->frameGeometry().height() - top->height();
-    const int room = top->screen()->availableGeometry().height() - frame - restOfWindow;
-    QWidget* pane = fieldArea->widget();
-    const QSize fields = pane->sizeHint();
-    const bool scrolls = fields.height() > room;
-    const int barWidth = scrolls ? fieldArea->verticalScrollBar()->sizeHint().width() : 0;
-    pane->resize(fields);
-    fieldArea->setFixedSize(fields.width() + barWidth, std::min(fields.height(), room));
-    fieldArea->show();
+    const int fields = blockCount > 0 ? fieldArea->widget()->sizeHint().width() : 0;
+    const int bar = scrolls ? fieldArea->verticalScrollBar()->sizeHint().width() : 0;
+    fieldArea->setFixedWidth(fields + bar);
 }
 
-void takeNaturalSize()
+// The window at the height of all its fields, but no taller than the
+// screen's available area leaves for it, frame included; the fields scroll
+// in what remains. Never shorter than the rest of the column.
+QSize naturalSize()
 {
-    top->resize(top->sizeHint());
+    const int fields = fieldArea->widget()->sizeHint().height();
+    const int frame = top->frameGeometry().height() - top->height();
+    const int room = top->screen()->availableGeometry().height() - frame;
+    const int rest = top->sizeHint().height(); // the area counts no height of its own
+    fitAreaWidth(rest + fields > room);
+    return {top->sizeHint().width(), std::max(rest, std::min(rest + fields, room))};
+}
+
+// Sizes the program has asked for that the window system may still report,
+// oldest first. A reported size that is none of them was set by someone
+// else. A fractional scale may round a size by a pixel.
+QList<QSize> requestedSizes;
+bool sizedByOthers = false;
+
+bool near(int a, int b)
+{
+    return std::abs(a - b) <= 1;
+}
+
+// Width and height are reported one after the other, so each is checked on
+// its own; once both match a request, the older requests are done with.
+void noteReportedSize()
+{
+    const QSize reported = top->windowHandle()->size();
+    const auto sameWidth = [&](QSize s) { return near(s.width(), reported.width()); };
+    const auto sameHeight = [&](QSize s) { return near(s.height(), reported.height()); };
+    if (std::none_of(requestedSizes.begin(), requestedSizes.end(), sameWidth) ||
+        std::none_of(requestedSizes.begin(), requestedSizes.end(), sameHeight)) {
+        sizedByOthers = true;
+        requestedSizes.clear();
+        fitAreaWidth(fieldArea->verticalScrollBar()->maximum() > 0);
+        return;
+    }
+    const auto both = std::find_if(requestedSizes.begin(), requestedSizes.end(),
+                                   [&](QSize s) { return sameWidth(s) && sameHeight(s); });
+    if (both != requestedSizes.end())
+        requestedSizes.erase(requestedSizes.begin(), both);
+}
+
+void watchWindowSize()
+{
+    top->winId(); // the window system's window, whose size is reported
+    QWindow* window = top->windowHandle();
+    QObject::connect(window, &QWindow::widthChanged, top, noteReportedSize);
+    QObject::connect(window, &QWindow::heightChanged, top, noteReportedSize);
 }
 
 // A window that grew past the bottom of the available area moves up, so
@@ -81,10 +124,11 @@ void keepOnScreen()
         top->move(top->x(), top->y() - std::min(overflow, frame.top() - available.top()));
 }
 
-// Resizing the pane has set the scroll range; the new field is the last
-// one, so scrolling to the end brings all of it into view.
+// Lays out the new field at once, so that the scroll range includes it;
+// it is the last one, so scrolling to the end brings all of it into view.
 void scrollToNewestField()
 {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QScrollBar* bar = fieldArea->verticalScrollBar();
     bar->setValue(bar->maximum());
 }
@@ -94,17 +138,42 @@ void scrollToNewestField()
 QScrollArea* createFieldColumn(QWidget* window)
 {
     top = window;
+    blockCount = 0;
+    requestedSizes.clear();
+    sizedByOthers = false;
     fieldArea = new QScrollArea(top);
     fieldArea->setFrameShape(QFrame::NoFrame);
     fieldArea->setFocusPolicy(Qt::NoFocus); // Tab goes to the fields themselves
     fieldArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fieldArea->setWidgetResizable(true);
+    // The area asks for no height: it takes what the window has left.
+    fieldArea->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
     auto* fieldPane = new QWidget;
     blockColumn = new QVBoxLayout(fieldPane);
     blockColumn->setContentsMargins(60, 0, 60, 0);
     blockColumn->setSpacing(0);
+    blockColumn->addStretch(1);
     fieldArea->setWidget(fieldPane);
-    fieldArea->hide();
+    fitAreaWidth(false);
+    // While the program sizes the window it knows whether the fields will
+    // scroll; in a window sized by others, the scroll range tells.
+    QObject::connect(fieldArea->verticalScrollBar(), &QScrollBar::rangeChanged, fieldArea,
+                     [](int, int maximum) {
+                         if (sizedByOthers)
+                             fitAreaWidth(maximum > 0);
+                     });
+    watchWindowSize();
     return fieldArea;
+}
+
+void takeNaturalSize()
+{
+    if (sizedByOthers)
+        return;
+    const QSize size = naturalSize();
+    requestedSizes.append(size);
+    top->resize(size);
+    keepOnScreen();
 }
 
 QLineEdit* addPasswordField(const QString& password)
@@ -112,14 +181,12 @@ QLineEdit* addPasswordField(const QString& password)
     QVBoxLayout* block = blockWithRoom();
     auto* field = new QLineEdit(block->parentWidget());
     field->setFixedWidth(widthForCharacters(field, 20));
-    const int number = (blockColumn->count() - 1) * fieldsPerBlock + block->count() + 1;
+    const int number = (blockCount - 1) * fieldsPerBlock + block->count() + 1;
     field->setAccessibleName(QStringLiteral("Password %1").arg(number));
     block->addWidget(field, 0, Qt::AlignCenter);
     field->insert(password);
     field->show();
-    fitFieldArea();
     takeNaturalSize();
-    keepOnScreen();
     scrollToNewestField();
     return field;
 }

@@ -5,11 +5,19 @@ class QScrollArea;
 class QString;
 class QWidget;
 
-// The column of password fields in `top`: a frameless scroll area, hidden
-// until the first field, that only scrolls once the column outgrows the
-// screen. The caller places it in the window's layout.
+// The column of password fields in `top`: a frameless scroll area that
+// takes all the height between "New Password" and "Exit" and scrolls, with
+// its scroll bar beside the fields, once it holds more than fits. It gives
+// way first when the window is short, down to nothing. The caller places it
+// in the window's layout with a stretch, so that it gets that height.
 QScrollArea* createFieldColumn(QWidget* top);
 
-// Adds a field holding `password` below every earlier one, then lets the
-// window take its new size and brings the field into view.
+// Gives the window its natural size, capped by the screen, as long as the
+// program alone has sized it. Once anyone else has (a hand resize, a tiling
+// layout, a maximise), the window keeps the size it was given and the
+// column adapts to it.
+void takeNaturalSize();
+
+// Adds a field holding `password` below every earlier one, lets the window
+// take its new size and brings the field into view.
 QLineEdit* addPasswordField(const QString& password);

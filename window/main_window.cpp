@@ -65,17 +65,16 @@ std::unique_ptr<QWidget> buildMainWindow()
     QObject::connect(NewPasswordButton, &QPushButton::clicked, myButton);
     addCentred(column, NewPasswordButton, 5, 5);
 
-    column->addWidget(createFieldColumn(top), 0, Qt::AlignHCenter);
-    // Space the user adds by resizing the window opens between the newest
-    // field and "Exit", which stays at the bottom edge.
-    column->addStretch(1);
+    // The fields take whatever height the window has left, so that "Exit"
+    // stays at its bottom edge.
+    column->addWidget(createFieldColumn(top), 1, Qt::AlignHCenter);
 
     ExitButton = new QPushButton(QStringLiteral("Exit"), top);
     ExitButton->setObjectName(QStringLiteral("ExitButton"));
     QObject::connect(ExitButton, &QPushButton::clicked, onExit);
     addCentred(column, ExitButton, 5, 5);
 
-    top->resize(top->sizeHint());
+    takeNaturalSize();
     return window;
 }
 
