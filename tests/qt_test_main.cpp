@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFont>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -20,12 +21,22 @@ void failOnQtWarning(QtMsgType type, const QMessageLogContext&, const QString& m
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+#ifndef _WIN32
+    // On Linux the window is tested off screen; on Windows its offscreen
+    // platform has no fonts, so the tests run on the real one.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     // Qt warns when a session has no runtime folder, as under CI's root.
     const QTemporaryDir runtime;
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     qInstallMessageHandler(failOnQtWarning);
     QApplication application(argc, argv);
+    // A run of the tests with a large font, as a user may set.
+    if (const int points = qEnvironmentVariableIntValue("WINDOW_TEST_FONT_POINTS")) {
+        QFont font = QApplication::font();
+        font.setPointSize(points);
+        QApplication::setFont(font);
+    }
     return RUN_ALL_TESTS();
 }
