@@ -1,4 +1,4 @@
-#include "failing_getrandom.h"
+#include "failing_random_source.h"
 
 #include <cerrno>
 #include <sys/random.h>
@@ -6,12 +6,17 @@
 #include <unistd.h>
 
 namespace {
-int failure = 0;
+bool broken = false;
 }
 
-void failGetrandomWith(int error)
+void breakSystemRandomSource(bool isBroken)
 {
-    failure = error;
+    broken = isBroken;
+}
+
+std::error_code brokenSourceError()
+{
+    return {EIO, std::generic_category()};
 }
 
 // Linked into the test program, this definition takes the place of the C
@@ -19,8 +24,8 @@ void failGetrandomWith(int error)
 // call site; otherwise it asks the kernel directly.
 extern "C" ssize_t getrandom(void* buffer, size_t length, unsigned int flags)
 {
-    if (failure != 0) {
-        errno = failure;
+    if (broken) {
+        errno = EIO;
         return -1;
     }
     return syscall(SYS_getrandom, buffer, length, flags);

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#ifdef __linux__
-#include "failing_getrandom.h"
-#endif
+#include "failing_random_source.h"
 
 #include <algorithm>
 #include <array>
@@ -108,13 +106,13 @@ TEST(Generator, RefillsWhenRejectionsUseUpABatch)
 }
 
 // The failure must come out as the system's error, with no password at all.
-void expectFailureWith(int error, const std::function<std::string()>& make)
+void expectFailureWith(std::error_code error, const std::function<std::string()>& make)
 {
     try {
         make();
         ADD_FAILURE() << "a password came out although the random source failed";
     } catch (const std::system_error& thrown) {
-        EXPECT_EQ(thrown.code(), std::error_code(error, std::generic_category()));
+        EXPECT_EQ(thrown.code(), error);
     }
 }
 
@@ -123,7 +121,7 @@ TEST(Generator, FailingSourceYieldsNoPassword)
     for (const int failingCall : {1, 2}) {
         SCOPED_TRACE(failingCall);
         int calls = 0;
-        expectFailureWith(EIO, [&] {
+        expectFailureWith(std::error_code(EIO, std::generic_category()), [&] {
             return makePasswordFrom([&](std::span<unsigned char> out) {
                 if (++calls == failingCall)
                     throw std::system_error(EIO, std::generic_category(), "getrandom");
@@ -133,15 +131,13 @@ TEST(Generator, FailingSourceYieldsNoPassword)
     }
 }
 
-#ifdef __linux__
 TEST(Generator, UnreadableSystemSourceThrowsTheSystemError)
 {
-    failGetrandomWith(ENOSYS);
-    expectFailureWith(ENOSYS, makePassword);
-    failGetrandomWith(0);
+    breakSystemRandomSource(true);
+    expectFailureWith(brokenSourceError(), makePassword);
+    breakSystemRandomSource(false);
     EXPECT_EQ(makePassword().size(), 10u);
 }
-#endif
 
 // Each position of each password should show every pool character equally
 // often. 720,000 passwords give 10,000 expected per character and position.

@@ -1,0 +1,211 @@
+"""The Windows program as a user meets it: the real .exe under Wine in an X
+session of its own, clicked and typed at with real pointer and keyboard
+events (xdotool), copying through the real clipboard (Wine hands it to X,
+where xclip reads it). AT-SPI does not reach Wine programs, so the widgets
+are found in a picture of the window, from the layout's known relations:
+one column of widgets, centred, with background-coloured rows between the
+label, "New Password", the block of fields (which touch each other) and
+"Exit" at the bottom.
+
+Usage: wine_test.py WINE PROGRAM.exe [TEST...] (inside tools/x_session):
+every test, or the named ones. Passwords are compared, never printed."""
+
+import subprocess
+import sys
+import time
+import traceback
+
+WINE, PROGRAM = sys.argv[1:3]
+TITLE = "Password Generator"
+POOL = set("abcdefghijklmnopqrstuvxyzABCDEFGHIJKLMNOPQRSTUVXYZ0123456789[]{}()*/,.@$")
+
+
+def run(*command, timeout=30):
+    return subprocess.run(command, check=True, capture_output=True, text=True,
+                          timeout=timeout).stdout
+
+
+def wait_for(what, probe, timeout=30.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        found = probe()
+        if found:
+            return found
+        time.sleep(0.2)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+class Window:
+    """The program's window, as a picture of its client area."""
+
+    def __init__(self, process):
+        self.process = process
+        self.wid = wait_for("the window", lambda: run(
+            "xdotool", "search", "--onlyvisible", "--name", f"^{TITLE}$").split() or None)[0]
+
+    def geometry(self):
+        info = run("xwininfo", "-id", self.wid)
+        value = {line.split(":")[0].strip(): line.split(":")[1].strip()
+                 for line in info.splitlines() if ":" in line}
+        return (int(value["Absolute upper-left X"]), int(value["Absolute upper-left Y"]),
+                int(value["Width"]), int(value["Height"]))
+
+    def picture(self):
+        shot = subprocess.run(["import", "-silent", "-window", self.wid, "ppm:-"],
+                              check=True, capture_output=True, timeout=30).stdout
+        # Binary PPM: "P6", width, height, maximum, then RGB triples.
+        fields = shot.split(maxsplit=4)
+        width, height = int(fields[1]), int(fields[2])
+        pixels = fields[4]
+        return [[pixels[3 * (y * width + x):3 * (y * width + x) + 3] for x in range(width)]
+                for y in range(height)]
+
+    def blocks(self):
+        """Runs of rows that hold anything but background, top to bottom,
+        each as (top, bottom, left, right), bottom and right exclusive."""
+        rows = self.picture()
+        edge = [row[0] for row in rows]
+        background = max(set(edge), key=edge.count)
+        found, start = [], None
+        for y, row in enumerate(rows + [[background]]):
+            busy = [x for x, pixel in enumerate(row) if pixel != background]
+            if busy and start is None:
+                start, left, right = y, busy[0], busy[-1] + 1
+            elif busy:
+                left, right = min(left, busy[0]), max(right, busy[-1] + 1)
+            elif start is not None:
+                found.append((start, y, left, right))
+                start = None
+        return found
+
+    def widgets(self, fields):
+        """New Password, the block of fields and Exit, as blocks."""
+        blocks = self.blocks()
+        assert len(blocks) >= (4 if fields else 3), f"blocks: {blocks}"
+        if fields:
+            return blocks[-3], blocks[-2], blocks[-1]
+        return blocks[-2], None, blocks[-1]
+
+    def click(self, block):
+        x, y, _, _ = self.geometry()
+        top, bottom, left, right = block
+        xdotool("mousemove", x + (left + right) // 2, y + (top + bottom) // 2, "click", "1")
+
+    def drag_across(self, field):
+        x, y, _, _ = self.geometry()
+        top, bottom, left, right = field
+        middle = y + (top + bottom) // 2
+        xdotool("mousemove", x + left + 6, middle, "mousedown", "1")
+        xdotool("mousemove", x + (left + right) // 2, middle)
+        xdotool("mousemove", x + right - 6, middle, "mouseup", "1")
+
+
+def xdotool(*arguments):
+    run("xdotool", *map(str, arguments))
+
+
+def clipboard():
+    copied = subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True,
+                            text=True, timeout=5)
+    return copied.stdout if copied.returncode == 0 else None
+
+
+def is_password(text):
+    return text is not None and len(text) == 10 and len(set(text)) == 10 and set(text) <= POOL
+
+
+def exit_status(process, timeout=30):
+    try:
+        return process.wait(timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        raise AssertionError("the program did not end")
+
+
+started = []
+
+
+def start():
+    process = subprocess.Popen([WINE, PROGRAM])
+    started.append(process)
+    window = Window(process)
+    wait_for("the window's widgets", lambda: len(window.blocks()) >= 3)
+    return window
+
+
+def press_new_password(window, fields_before):
+    new_password, _, _ = window.widgets(fields_before)
+    height = window.geometry()[3]
+    window.click(new_password)
+    wait_for(f"field {fields_before + 1}", lambda: window.geometry()[3] > height)
+    return window.geometry()[3] - height
+
+
+def test_presses_add_fields_and_a_dragged_password_is_copied():
+    window = start()
+    _, _, width, _ = window.geometry()
+    label = window.blocks()[0]
+    assert label[0] <= 2, f"the label is not at the top: {label}"
+
+    grown = [press_new_password(window, count) for count in range(3)]
+    assert len(set(grown)) == 1, f"the window grew by {grown}"
+    field_height = grown[0]
+    new_password, fields, exit_button = window.widgets(3)
+    assert fields[1] - fields[0] == 3 * field_height, f"fields: {fields}, each {field_height}"
+    assert new_password[1] + 5 <= fields[0] and fields[1] + 5 <= exit_button[0]
+    assert exit_button[1] + 5 <= window.geometry()[3]
+    left, right = fields[2], window.geometry()[2] - fields[3]
+    assert left >= 60 and right >= 60 and abs(left - right) <= 2, f"margins {left}, {right}"
+    assert window.geometry()[2] >= width
+
+    # Select the second password by dragging over it, then copy it; the
+    # keyboard's select-all gives the same text.
+    second = (fields[0] + field_height, fields[0] + 2 * field_height, fields[2], fields[3])
+    window.drag_across(second)
+    xdotool("key", "ctrl+c")
+    dragged = wait_for("a password on the clipboard", lambda: is_password(clipboard()) and
+                       clipboard())
+    run("xclip", "-selection", "clipboard", "-i", "/dev/null")
+    xdotool("key", "End", "shift+Home", "ctrl+c")
+    assert wait_for("the field's text on the clipboard", clipboard) == dragged, \
+        "the drag copied something else than the field holds"
+
+    window.click(exit_button)
+    assert exit_status(window.process) == 0
+
+
+def test_closing_the_window_ends_with_success():
+    window = start()
+    press_new_password(window, 0)
+    run("wmctrl", "-c", TITLE)
+    assert exit_status(window.process) == 0
+
+
+def main():
+    chosen = sys.argv[3:]
+    tests = [value for name, value in globals().items()
+             if name.startswith("test_") and (not chosen or name in chosen)]
+    if not tests:
+        print(f"no such test: {chosen}")
+        return 1
+    failed = 0
+    for test in tests:
+        try:
+            test()
+            print(f"PASS {test.__name__}")
+        except Exception as error:  # report every case, then fail the run
+            failed += 1
+            print(f"FAIL {test.__name__}: {error!r}")
+            traceback.print_exc()
+        finally:
+            for process in started:
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
+            started.clear()
+    print(f"{len(tests) - failed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

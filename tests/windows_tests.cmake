@@ -1,0 +1,32 @@
+# The Windows programs, run under Wine (the crosscompiling emulator): the
+# generator test on its own, the window tests and the real program in an X
+# session of their own, on Qt's windows platform.
+get_target_property(qt_core_dll Qt6::Core IMPORTED_LOCATION_RELEASE)
+get_filename_component(qt_bin ${qt_core_dll} DIRECTORY)
+set(dll_path "${qt_bin}")
+foreach(runtime libstdc++-6.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
+                    OUTPUT_VARIABLE runtime_dll OUTPUT_STRIP_TRAILING_WHITESPACE)
+    get_filename_component(runtime_dir ${runtime_dll} REALPATH)
+    get_filename_component(runtime_dir ${runtime_dir} DIRECTORY)
+    list(APPEND dll_path "Z:${runtime_dir}")
+endforeach()
+list(JOIN dll_path "\\;" winepath)
+set(wine_environment "WINEPATH=Z:${winepath}" "WINEDEBUG=-all" "WINEDLLOVERRIDES=mscoree,mshtml="
+                     "WINEPREFIX=${CMAKE_BINARY_DIR}/wine")
+set(x_session ${PROJECT_SOURCE_DIR}/tools/x_session)
+
+add_test(NAME generator COMMAND generator_test)
+add_test(NAME window COMMAND ${x_session} ${CMAKE_CROSSCOMPILING_EMULATOR}
+                             $<TARGET_FILE:window_test>)
+find_program(SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+add_test(NAME end_to_end
+         COMMAND ${x_session} ${SYSTEM_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/wine_test.py
+                 ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:password-generator>)
+set_tests_properties(generator window end_to_end PROPERTIES ENVIRONMENT "${wine_environment}")
+set_tests_properties(end_to_end PROPERTIES TIMEOUT 300)
+
+# The installer on a fresh prefix: it finds its DLLs beside the program.
+add_test(NAME installer COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/installer_test ${CMAKE_BINARY_DIR}
+                                ${CMAKE_CROSSCOMPILING_EMULATOR})
+set_tests_properties(installer PROPERTIES TIMEOUT 600)
