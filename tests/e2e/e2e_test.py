@@ -182,6 +182,52 @@ def test_a_column_taller_than_the_screen_scrolls_and_stays_on_screen():
     assert exit_status(process) == 0
 
 
+def window_id():
+    return subprocess.run(["xdotool", "search", "--sync", "--name", f"^{TITLE}$"],
+                          capture_output=True, text=True, check=True).stdout.split()[0]
+
+
+def test_rapid_clicks_keep_the_natural_size():
+    # Clicks faster than the window manager answers each resize: none of
+    # its answers may count as someone else sizing the window. The first
+    # field widens the window, which moves the centred button, so the rapid
+    # clicks come after it.
+    process = start()
+    window = window_of(process)
+    click(button(window, "New Password"))
+    wait_for("a field", lambda: len(fields(window)) == 1)
+    _, _, _, height = extents(window)
+    field_height = extents(fields(window)[0])[3]
+    click(button(window, "New Password"))
+    for _ in range(10):
+        xdotool("click", "1")
+    wait_for("12 fields", lambda: len(fields(window)) == 12)
+    wait_for("the natural height",
+             lambda: extents(window)[3] == height + 11 * field_height, timeout=5)
+    click(button(window, "Exit"))
+    assert exit_status(process) == 0
+
+
+def test_a_window_near_the_bottom_moves_up_as_it_grows():
+    process = start()
+    window = window_of(process)
+    top, bottom = frame_of(TITLE)
+    placed = screen_height() - (bottom - top) - 30
+    xdotool("windowmove", "--sync", window_id(), 40, placed)
+    new_password = button(window, "New Password")
+    for count in range(1, 11):
+        click(new_password)
+        wait_for(f"field {count}", lambda: len(fields(window)) == count)
+
+    def frame_on_screen():
+        frame = frame_of(TITLE)
+        return frame if 0 <= frame[0] and frame[1] <= screen_height() else None
+    top, _ = wait_for("the whole frame on the screen", frame_on_screen, timeout=5)
+    assert top < placed, f"the window did not move up from {placed}"
+    click(button(window, "Exit"))
+    assert exit_status(process) == 0
+
+
 def test_closing_through_the_window_manager_ends_with_success():
     process = start()
     window = window_of(process)
