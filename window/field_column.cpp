@@ -1,7 +1,7 @@
 #include "field_column.h"
 
 #include <QBoxLayout>
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QList>
 #include <QPointer>
@@ -61,14 +61,24 @@ void fitAreaWidth(bool scrolls)
     fieldArea->setFixedWidth(fields + bar);
 }
 
-// The window at the height of all its fields, but no taller than the
-// screen's available area leaves for it, frame included; the fields scroll
-// in what remains. Never shorter than the rest of the column.
+// On Wayland a program can neither learn nor choose where its window is.
+// Compositors place a new window about the middle of the screen and keep
+// its top edge as it grows, so there the window grows to half the screen's
+// height at most, which keeps "Exit" on the screen.
+int roomOnScreen()
+{
+    const int available = top->screen()->availableGeometry().height();
+    return QGuiApplication::platformName().startsWith(u"wayland") ? available / 2 : available;
+}
+
+// The window at the height of all its fields, but no taller than the room
+// on the screen, frame included; the fields scroll in what remains. Never
+// shorter than the rest of the column.
 QSize naturalSize()
 {
     const int fields = fieldArea->widget()->sizeHint().height();
     const int frame = top->frameGeometry().height() - top->height();
-    const int room = top->screen()->availableGeometry().height() - frame;
+    const int room = roomOnScreen() - frame;
     const int rest = top->sizeHint().height(); // the area counts no height of its own
     fitAreaWidth(rest + fields > room);
     return {top->sizeHint().width(), std::max(rest, std::min(rest + fields, room))};

@@ -8,31 +8,13 @@ the named ones. Passwords are compared, never printed."""
 import os
 import subprocess
 import sys
-import time
-import traceback
 
 import pyatspi
 
+from session import (LABEL, TITLE, button, descendants, exit_status, extents, fields, is_password,
+                     run_tests, started, text_of, wait_for, window_of)
+
 PROGRAM = os.path.abspath(sys.argv[1])
-TITLE = "Password Generator"
-POOL = set("abcdefghijklmnopqrstuvxyzABCDEFGHIJKLMNOPQRSTUVXYZ0123456789[]{}()*/,.@$")
-LABEL = "Click button,\u00b4\nselect with cursor,\nUse CTRL-C to copy"
-
-
-def wait_for(what, probe, timeout=20.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        try:
-            found = probe()
-        except Exception:  # the accessibility tree changes under us
-            found = None
-        if found:
-            return found
-        time.sleep(0.1)
-    raise AssertionError(f"timed out waiting for {what}")
-
-
-started = []
 
 
 def start(*arguments):
@@ -40,42 +22,6 @@ def start(*arguments):
     process = subprocess.Popen([PROGRAM, *arguments], env=environment)
     started.append(process)
     return process
-
-
-def window_of(process):
-    """The program's frame in the accessibility tree."""
-    def probe():
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is not None and app.get_process_id() == process.pid:
-                for frame in app:
-                    if frame is not None and frame.name == TITLE:
-                        return frame
-        return None
-    return wait_for("the window in the accessibility tree", probe)
-
-
-def descendants(window, role):
-    return pyatspi.findAllDescendants(window, lambda node: node.getRole() == role)
-
-
-def button(window, caption):
-    return wait_for(f'the "{caption}" button', lambda: next(
-        (b for b in descendants(window, pyatspi.ROLE_PUSH_BUTTON) if b.name == caption), None))
-
-
-def fields(window):
-    return [f for f in descendants(window, pyatspi.ROLE_TEXT)
-            if f.getState().contains(pyatspi.STATE_EDITABLE)
-            and f.getState().contains(pyatspi.STATE_SHOWING)]
-
-
-def text_of(node):
-    return node.queryText().getText(0, -1)
-
-
-def extents(node):
-    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    return box.x, box.y, box.width, box.height
 
 
 def xdotool(*arguments):
@@ -87,14 +33,6 @@ def click(node):
     # there it waits in vain. The X server keeps the move before the click.
     x, y, w, h = extents(node)
     xdotool("mousemove", x + w // 2, y + h // 2, "click", "1")
-
-
-def exit_status(process, timeout=20):
-    try:
-        return process.wait(timeout)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        raise AssertionError("the program did not end")
 
 
 def test_window_shows_label_and_buttons():
@@ -123,7 +61,7 @@ def test_press_select_copy_and_exit():
     # Select the second password by dragging over it, then copy it.
     field = fields(window)[1]
     password = text_of(field)
-    assert len(password) == 10 and set(password) <= POOL and len(set(password)) == 10
+    assert is_password(password)
     x, y, w, h = extents(field)
     xdotool("mousemove", x + 4, y + h // 2, "mousedown", "1")
     xdotool("mousemove", x + w - 4, y + h // 2, "mouseup", "1")
@@ -259,29 +197,7 @@ def test_without_a_display_the_program_says_why_and_fails():
 
 
 def main():
-    chosen = sys.argv[2:]
-    tests = [value for name, value in globals().items()
-             if name.startswith("test_") and (not chosen or name in chosen)]
-    if not tests:
-        print(f"no such test: {chosen}")
-        return 1
-    failed = 0
-    for test in tests:
-        try:
-            test()
-            print(f"PASS {test.__name__}")
-        except Exception as error:  # report every case, then fail the run
-            failed += 1
-            print(f"FAIL {test.__name__}: {error!r}")
-            traceback.print_exc()
-        finally:
-            for process in started:
-                if process.poll() is None:
-                    process.kill()
-                    process.wait()
-            started.clear()
-    print(f"{len(tests) - failed} passed, {failed} failed")
-    return 1 if failed else 0
+    return run_tests(globals(), sys.argv[2:])
 
 
 if __name__ == "__main__":

@@ -1,0 +1,109 @@
+"""What the end-to-end tests share: the program's texts, waiting, the
+accessibility tree as a screen reader reads it, and the run of the tests
+with every started process stopped after each."""
+
+import subprocess
+import sys
+import time
+import traceback
+
+TITLE = "Password Generator"
+POOL = set("abcdefghijklmnopqrstuvxyzABCDEFGHIJKLMNOPQRSTUVXYZ0123456789[]{}()*/,.@$")
+LABEL = "Click button,\u00b4\nselect with cursor,\nUse CTRL-C to copy"
+
+started = []
+
+
+def is_password(text):
+    return text is not None and len(text) == 10 and len(set(text)) == 10 and set(text) <= POOL
+
+
+def wait_for(what, probe, timeout=20.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            found = probe()
+        except Exception:  # the accessibility tree changes under us
+            found = None
+        if found:
+            return found
+        time.sleep(0.1)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+def exit_status(process, timeout=20):
+    try:
+        return process.wait(timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        raise AssertionError("the program did not end")
+
+
+def window_of(process):
+    """The program's frame in the accessibility tree."""
+    import pyatspi
+
+    def probe():
+        for app in pyatspi.Registry.getDesktop(0):
+            if app is not None and app.get_process_id() == process.pid:
+                for frame in app:
+                    if frame is not None and frame.name == TITLE:
+                        return frame
+        return None
+    return wait_for("the window in the accessibility tree", probe)
+
+
+def descendants(window, role):
+    import pyatspi
+    return pyatspi.findAllDescendants(window, lambda node: node.getRole() == role)
+
+
+def button(window, caption):
+    import pyatspi
+    return wait_for(f'the "{caption}" button', lambda: next(
+        (b for b in descendants(window, pyatspi.ROLE_PUSH_BUTTON) if b.name == caption), None))
+
+
+def fields(window):
+    import pyatspi
+    return [f for f in descendants(window, pyatspi.ROLE_TEXT)
+            if f.getState().contains(pyatspi.STATE_EDITABLE)
+            and f.getState().contains(pyatspi.STATE_SHOWING)]
+
+
+def text_of(node):
+    return node.queryText().getText(0, -1)
+
+
+def extents(node):
+    import pyatspi
+    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return box.x, box.y, box.width, box.height
+
+
+def run_tests(namespace, chosen):
+    """Runs every test_ function of `namespace`, or the `chosen` ones, each
+    reported; every process a test started is stopped after it."""
+    tests = [value for name, value in namespace.items()
+             if name.startswith("test_") and (not chosen or name in chosen)]
+    if not tests:
+        print(f"no such test: {chosen}")
+        return 1
+    failed = 0
+    for test in tests:
+        try:
+            test()
+            print(f"PASS {test.__name__}")
+        except Exception as error:  # report every case, then fail the run
+            failed += 1
+            print(f"FAIL {test.__name__}: {error!r}")
+            traceback.print_exc()
+        finally:
+            for process in started:
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
+            started.clear()
+    print(f"{len(tests) - failed} passed, {failed} failed")
+    sys.stdout.flush()
+    return 1 if failed else 0

@@ -1,0 +1,151 @@
+"""The program on native Wayland as a user meets it: the real binary on
+Qt's wayland platform under a headless sway, read the way a screen reader
+reads it (AT-SPI), driven from the keyboard with wtype (a headless sway
+has no pointer device to click with), copying through the real clipboard
+(wl-paste). On Wayland AT-SPI gives positions within the window; sway
+tells where the window is.
+
+Usage: wayland_test.py PROGRAM [TEST...] (inside tools/wayland_session).
+Passwords are compared, never printed."""
+
+import json
+import os
+import subprocess
+import sys
+
+from session import (TITLE, button, exit_status, extents, fields, is_password, run_tests,
+                     started, text_of, wait_for, window_of)
+
+PROGRAM = os.path.abspath(sys.argv[1])
+
+
+def swaymsg(*arguments):
+    return subprocess.run(["swaymsg", *arguments], check=True, capture_output=True,
+                          text=True).stdout
+
+
+def start(floating=True):
+    swaymsg(f'for_window [title="^{TITLE}$"] floating {"enable" if floating else "disable"}')
+    environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="wayland")
+    process = subprocess.Popen([PROGRAM], env=environment)
+    started.append(process)
+    return process, window_of(process)
+
+
+def node_of(process):
+    """The window's node in sway's tree."""
+    def find(node):
+        if node.get("pid") == process.pid and node.get("name") == TITLE:
+            return node
+        for child in node.get("nodes", []) + node.get("floating_nodes", []):
+            found = find(child)
+            if found:
+                return found
+        return None
+    return wait_for("the window in sway's tree",
+                    lambda: find(json.loads(swaymsg("-t", "get_tree"))))
+
+
+def content(process):
+    """The window's content area on the screen: x, y, width, height."""
+    node = node_of(process)
+    outer, inner = node["rect"], node["window_rect"]
+    return outer["x"] + inner["x"], outer["y"] + inner["y"], inner["width"], inner["height"]
+
+
+def screen():
+    output = json.loads(swaymsg("-t", "get_outputs"))[0]["rect"]
+    return output["width"], output["height"]
+
+
+def keys(*arguments):
+    # wtype's keyboard lives only while it runs: a pause first lets the
+    # window take it before the keys come.
+    subprocess.run(["wtype", "-s", "300", *arguments], check=True)
+
+
+def press_new_password(window, count):
+    # "New Password" has the focus from the start and keeps it.
+    keys("-k", "space")
+    wait_for(f"field {count}", lambda: len(fields(window)) == count)
+
+
+def press_exit(process):
+    # From "New Password", Tab goes down the column to "Exit".
+    keys(*["-k", "Tab"] * (len(fields(window_of(process))) + 1), "-k", "space")
+
+
+def clipboard():
+    copied = subprocess.run(["wl-paste", "--no-newline"], capture_output=True, text=True,
+                            timeout=5)
+    return copied.stdout if copied.returncode == 0 else None
+
+
+def test_a_floating_window_follows_its_natural_size_and_copies_a_password():
+    process, window = start()
+    node = node_of(process)
+    assert node["shell"] == "xdg_shell" and node["type"] == "floating_con", node["type"]
+    _, _, _, height = content(process)
+    for count in (1, 2, 3):
+        press_new_password(window, count)
+    field_height = extents(fields(window)[0])[3]
+    wait_for("the natural height",
+             lambda: content(process)[3] == height + 3 * field_height, timeout=5)
+
+    # Tab to the second field, select all of it and copy it.
+    password = text_of(fields(window)[1])
+    assert is_password(password)
+    keys("-k", "Tab", "-k", "Tab", "-M", "ctrl", "a", "c", "-m", "ctrl")
+    wait_for("the password on the clipboard", lambda: clipboard() == password, timeout=5)
+
+    keys("-k", "Tab", "-k", "Tab", "-k", "space")
+    assert exit_status(process) == 0
+
+
+def test_a_tall_floating_window_stays_within_half_the_screen_and_scrolls():
+    process, window = start()
+    for count in range(1, 61):
+        press_new_password(window, count)
+    _, y, _, height = content(process)
+    _, screen_height = screen()
+    assert height <= screen_height // 2, f"{height} px tall on a {screen_height} px screen"
+    assert y + height <= screen_height, f"the window reaches {y + height}"
+    newest = fields(window)[-1]
+    assert newest.name == "Password 60", newest.name
+    _, exit_top, _, exit_height = extents(button(window, "Exit"))
+    assert exit_top + exit_height <= height, "Exit is outside the window"
+    press_exit(process)
+    assert exit_status(process) == 0
+
+
+def test_a_tiled_window_shorter_than_its_column_scrolls_with_exit_inside():
+    # Two windows one above the other, each half the screen; the second is
+    # another instance of the program.
+    process, window = start(floating=False)
+    node_of(process)
+    swaymsg("splitv")
+    other, _ = start(floating=False)
+    wait_for("two tiles", lambda: content(process)[3] < screen()[1] * 3 // 4)
+    swaymsg(f"[pid={process.pid}] focus")
+    for count in range(1, 31):
+        press_new_password(window, count)
+    _, y, _, height = content(process)
+    field_height = extents(fields(window)[0])[3]
+    assert height < 30 * field_height, f"the tile is {height} px tall, the column taller"
+    assert y + height <= screen()[1]
+    _, exit_top, _, exit_height = extents(button(window, "Exit"))
+    assert exit_top + exit_height + 5 == height, f"Exit at {exit_top} in {height}"
+    newest = fields(window)[-1]
+    _, newest_top, _, newest_height = extents(newest)
+    assert newest_top + newest_height <= exit_top, "the newest field is not in view"
+    press_exit(process)
+    assert exit_status(process) == 0
+    other.kill()
+
+
+def main():
+    return run_tests(globals(), sys.argv[2:])
+
+
+if __name__ == "__main__":
+    sys.exit(main())
