@@ -9,6 +9,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QString>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QWindow>
 
 #include <algorithm>
@@ -42,14 +44,20 @@ QVBoxLayout* blockWithRoom()
     return fields;
 }
 
-// The width of `field` when its text area holds `characters` average
-// characters: the line edit's own size hint, with its text area resized.
+// The width at which the text area of `field` holds `characters` average
+// characters: the style's frame around the text area, and QLineEdit's own
+// 2 px beside the text, come on top. (A line edit's size hint will not do:
+// some styles widen it by the room a combo box keeps for its arrow.)
 int widthForCharacters(const QLineEdit* field, int characters)
 {
-    constexpr int hintedCharacters = 17; // QLineEdit's hint counts 17 'x'
-    const QFontMetrics metrics = field->fontMetrics();
-    return field->sizeHint().width() - hintedCharacters * metrics.horizontalAdvance(u'x') +
-           characters * metrics.averageCharWidth();
+    constexpr int innerMargin = 2;
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.rect = QRect(0, 0, 1000, field->sizeHint().height());
+    option.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
+    const QRect text = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+    const int frame = option.rect.width() - text.width();
+    return frame + 2 * innerMargin + characters * field->fontMetrics().averageCharWidth();
 }
 
 // The area is as wide as the fields with their margins, and the scroll bar
