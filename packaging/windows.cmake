@@ -2,6 +2,7 @@
 # DLLs and plugins it loads, the MinGW runtime, all stripped, and a
 # licences folder beside them; and the installer and portable .zip made
 # from it.
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
 set(destination bin)
 install(TARGETS password-generator RUNTIME DESTINATION ${destination})
 

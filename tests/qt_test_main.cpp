@@ -1,17 +1,34 @@
 #include <QApplication>
 #include <QFont>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // Any warning Qt prints during a test is a fault of the window, except the
-// offscreen platform's note that it keeps no size limits for a window manager.
+// offscreen platform's note that it keeps no size limits for a window manager
+// and, on Windows, what Qt says of calls that Wine does not implement.
+bool isPlatformNote(const QString& message)
+{
+    static const QStringList notes = {
+        QStringLiteral("This plugin does not support propagateSizeHints()"),
+#ifdef _WIN32
+        QStringLiteral("EnableNonClientDpiScaling() failed"),
+        QStringLiteral("SetProcessDpiAwarenessContext("),
+        QStringLiteral("QPixmap::fromWinHICON(), failed to GetIconInfo()"),
+#endif
+    };
+    return std::any_of(notes.begin(), notes.end(),
+                       [&](const QString& note) { return message.startsWith(note); });
+}
+
 void failOnQtWarning(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
-    if (type == QtDebugMsg || type == QtInfoMsg ||
-        message == QLatin1String("This plugin does not support propagateSizeHints()"))
+    if (type == QtDebugMsg || type == QtInfoMsg || isPlatformNote(message))
         return;
     ADD_FAILURE() << "Qt: " << message.toStdString();
 }

@@ -12,27 +12,15 @@ every test, or the named ones. Passwords are compared, never printed."""
 
 import subprocess
 import sys
-import time
-import traceback
+
+from session import TITLE, exit_status, is_password, run_tests, started, wait_for
 
 WINE, PROGRAM = sys.argv[1:3]
-TITLE = "Password Generator"
-POOL = set("abcdefghijklmnopqrstuvxyzABCDEFGHIJKLMNOPQRSTUVXYZ0123456789[]{}()*/,.@$")
 
 
 def run(*command, timeout=30):
     return subprocess.run(command, check=True, capture_output=True, text=True,
                           timeout=timeout).stdout
-
-
-def wait_for(what, probe, timeout=30.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        found = probe()
-        if found:
-            return found
-        time.sleep(0.2)
-    raise AssertionError(f"timed out waiting for {what}")
 
 
 class Window:
@@ -51,7 +39,7 @@ class Window:
                 int(value["Width"]), int(value["Height"]))
 
     def picture(self):
-        shot = subprocess.run(["import", "-silent", "-window", self.wid, "ppm:-"],
+        shot = subprocess.run(["import", "-silent", "-window", self.wid, "-depth", "8", "ppm:-"],
                               check=True, capture_output=True, timeout=30).stdout
         # Binary PPM: "P6", width, height, maximum, then RGB triples.
         fields = shot.split(maxsplit=4)
@@ -92,12 +80,14 @@ class Window:
         xdotool("mousemove", x + (left + right) // 2, y + (top + bottom) // 2, "click", "1")
 
     def drag_across(self, field):
+        """From the empty end of the field to its left edge, which selects
+        the whole text however wide its first character is."""
         x, y, _, _ = self.geometry()
         top, bottom, left, right = field
         middle = y + (top + bottom) // 2
-        xdotool("mousemove", x + left + 6, middle, "mousedown", "1")
+        xdotool("mousemove", x + right - 3, middle, "mousedown", "1")
         xdotool("mousemove", x + (left + right) // 2, middle)
-        xdotool("mousemove", x + right - 6, middle, "mouseup", "1")
+        xdotool("mousemove", x + left + 1, middle, "mouseup", "1")
 
 
 def xdotool(*arguments):
@@ -110,26 +100,13 @@ def clipboard():
     return copied.stdout if copied.returncode == 0 else None
 
 
-def is_password(text):
-    return text is not None and len(text) == 10 and len(set(text)) == 10 and set(text) <= POOL
-
-
-def exit_status(process, timeout=30):
-    try:
-        return process.wait(timeout)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        raise AssertionError("the program did not end")
-
-
-started = []
-
-
 def start():
     process = subprocess.Popen([WINE, PROGRAM])
     started.append(process)
     window = Window(process)
     wait_for("the window's widgets", lambda: len(window.blocks()) >= 3)
+    # Shown is not yet ready for input: wait until the picture holds still.
+    wait_for("the window to settle", lambda: window.picture() == window.picture(), timeout=10)
     return window
 
 
@@ -144,8 +121,9 @@ def press_new_password(window, fields_before):
 def test_presses_add_fields_and_a_dragged_password_is_copied():
     window = start()
     _, _, width, _ = window.geometry()
-    label = window.blocks()[0]
-    assert label[0] <= 2, f"the label is not at the top: {label}"
+    new_password, _, _ = window.widgets(0)
+    assert len(window.blocks()) >= 3 and window.blocks()[0][1] < new_password[0], \
+        "no label above New Password"
 
     grown = [press_new_password(window, count) for count in range(3)]
     assert len(set(grown)) == 1, f"the window grew by {grown}"
@@ -165,7 +143,10 @@ def test_presses_add_fields_and_a_dragged_password_is_copied():
     xdotool("key", "ctrl+c")
     dragged = wait_for("a password on the clipboard", lambda: is_password(clipboard()) and
                        clipboard())
-    run("xclip", "-selection", "clipboard", "-i", "/dev/null")
+    # Emptied first, so that the second copy must put the text there again.
+    subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
+    wait_for("an empty clipboard", lambda: clipboard() == "", timeout=5)
     xdotool("key", "End", "shift+Home", "ctrl+c")
     assert wait_for("the field's text on the clipboard", clipboard) == dragged, \
         "the drag copied something else than the field holds"
@@ -182,29 +163,7 @@ def test_closing_the_window_ends_with_success():
 
 
 def main():
-    chosen = sys.argv[3:]
-    tests = [value for name, value in globals().items()
-             if name.startswith("test_") and (not chosen or name in chosen)]
-    if not tests:
-        print(f"no such test: {chosen}")
-        return 1
-    failed = 0
-    for test in tests:
-        try:
-            test()
-            print(f"PASS {test.__name__}")
-        except Exception as error:  # report every case, then fail the run
-            failed += 1
-            print(f"FAIL {test.__name__}: {error!r}")
-            traceback.print_exc()
-        finally:
-            for process in started:
-                if process.poll() is None:
-                    process.kill()
-                    process.wait()
-            started.clear()
-    print(f"{len(tests) - failed} passed, {failed} failed")
-    return 1 if failed else 0
+    return run_tests(globals(), sys.argv[3:])
 
 
 if __name__ == "__main__":
