@@ -67,6 +67,36 @@ def startup(runs=31):
         statistics.median(memory[reference]) / 1024, "MiB", 1.1)
 
 
+def map_once(command, title):
+    """Milliseconds from starting `command` until its window is mapped."""
+    began = time.perf_counter()
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", f"^{title}$"],
+                   check=True, stdout=subprocess.DEVNULL, timeout=60)
+    elapsed = time.perf_counter() - began
+    process.kill()
+    process.wait()
+    return elapsed * 1e3
+
+
+def windows_startup(build, runs=11):
+    """The .exe under Wine against the reference built the same way, timed
+    from outside to the mapped window; wineserver is kept running, so that
+    its own start-up is in neither."""
+    wine = "/usr/lib/wine/wine64"
+    subprocess.run([os.path.join(os.path.dirname(wine), "wineserver"), "-p"], check=True)
+    probes = {f"{build}/password-generator.exe": "Password Generator",
+              f"{build}/startup_reference.exe": "startup-reference"}
+    times = {exe: [] for exe in probes}
+    for exe, title in probes.items():
+        map_once([wine, exe], title)  # warm-up: Wine's own DLLs into the page cache
+    for _ in range(runs):  # interleaved, so drift hits both alike
+        for exe, title in probes.items():
+            times[exe].append(map_once([wine, exe], title))
+    program, reference = (statistics.median(t) for t in times.values())
+    row("start-up to mapped window (Wine, median)", program, reference, "ms", 1.1)
+
+
 def presses(platform):
     environment = dict(os.environ, QT_QPA_PLATFORM=platform)
     result = subprocess.run([f"{BUILD}/bench/press_probe"], capture_output=True, text=True,
@@ -96,6 +126,8 @@ def main():
     startup()
     presses("offscreen")
     presses("xcb")
+    if len(sys.argv) > 2:
+        windows_startup(sys.argv[2])
     print(f"Measured {time.strftime('%Y-%m-%d')} on {machine()}")
     header = ("figure", "measured", "reference", "ratio", "goal", "")
     widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]

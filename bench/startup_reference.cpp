@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-int main()
+int main(int, char**)
 {
     char name[] = "startup-reference";
     char* arguments[] = {name, nullptr};
