@@ -49,6 +49,7 @@ install(FILES /usr/share/doc/mingw-w64-x86-64-dev/copyright DESTINATION ${licenc
         RENAME winpthreads-copyright.txt)
 
 set(CPACK_GENERATOR NSIS ZIP)
+set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_NAME PasswordGenerator)
 set(CPACK_PACKAGE_VENDOR "The Password Generator developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Makes random passwords to select and copy")
