@@ -12,6 +12,8 @@ int main(int, char**)
     int count = 1;
     QApplication application(count, arguments);
     QWidget window;
+    // Named as on Linux; Windows would take the executable's file name.
+    window.setWindowTitle(QStringLiteral("startup-reference"));
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(new QLabel(QStringLiteral("Reference")));
     layout->addWidget(new QPushButton(QStringLiteral("Button")));
