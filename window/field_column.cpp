@@ -21,16 +21,21 @@ namespace {
 QPointer<QWidget> top;
 QPointer<QScrollArea> fieldArea;
 QPointer<QVBoxLayout> blockColumn;
-int blockCount = 0;
 
 // Fields are grouped in blocks, so that a new field lays out and repaints
 // one block and the short column of blocks, never every field there is.
 constexpr int fieldsPerBlock = 100;
 
+// The blocks come before the stretch at the end of the column.
+int blockCount()
+{
+    return blockColumn->count() - 1;
+}
+
 QVBoxLayout* blockWithRoom()
 {
-    if (blockCount > 0) {
-        QLayout* last = blockColumn->itemAt(blockCount - 1)->widget()->layout();
+    if (blockCount() > 0) {
+        QLayout* last = blockColumn->itemAt(blockCount() - 1)->widget()->layout();
         if (last->count() < fieldsPerBlock)
             return static_cast<QVBoxLayout*>(last);
     }
@@ -39,7 +44,7 @@ QVBoxLayout* blockWithRoom()
     fields->setContentsMargins(0, 0, 0, 0);
     fields->setSpacing(0);
     // Before the stretch that takes the room below the newest field.
-    blockColumn->insertWidget(blockCount++, block, 0, Qt::AlignHCenter);
+    blockColumn->insertWidget(blockCount(), block, 0, Qt::AlignHCenter);
     block->show();
     return fields;
 }
@@ -64,7 +69,7 @@ int widthForCharacters(const QLineEdit* field, int characters)
 // beside them while it scrolls.
 void fitAreaWidth(bool scrolls)
 {
-    const int fields = blockCount > 0 ? fieldArea->widget()->sizeHint().width() : 0;
+    const int fields = blockCount() > 0 ? fieldArea->widget()->sizeHint().width() : 0;
     const int bar = scrolls ? fieldArea->verticalScrollBar()->sizeHint().width() : 0;
     fieldArea->setFixedWidth(fields + bar);
 }
@@ -156,7 +161,6 @@ void scrollToNewestField()
 QScrollArea* createFieldColumn(QWidget* window)
 {
     top = window;
-    blockCount = 0;
     requestedSizes.clear();
     sizedByOthers = false;
     fieldArea = new QScrollArea(top);
@@ -199,7 +203,7 @@ QLineEdit* addPasswordField(const QString& password)
     QVBoxLayout* block = blockWithRoom();
     auto* field = new QLineEdit(block->parentWidget());
     field->setFixedWidth(widthForCharacters(field, 20));
-    const int number = (blockCount - 1) * fieldsPerBlock + block->count() + 1;
+    const int number = (blockCount() - 1) * fieldsPerBlock + block->count() + 1;
     field->setAccessibleName(QStringLiteral("Password %1").arg(number));
     block->addWidget(field, 0, Qt::AlignCenter);
     field->insert(password);
