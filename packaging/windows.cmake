@@ -29,6 +29,8 @@ foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
     list(APPEND stripped_runtime ${stripped})
 endforeach()
 add_custom_target(stripped_runtime ALL DEPENDS ${stripped_runtime})
+# The tests under Wine find the runtime there too.
+set(WINDOWS_RUNTIME_DIR ${CMAKE_CURRENT_BINARY_DIR}/runtime PARENT_SCOPE)
 install(FILES ${stripped_runtime} DESTINATION ${destination})
 
 # Every licence the installation comes under, as Debian records them for

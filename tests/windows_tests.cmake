@@ -3,16 +3,8 @@
 # session of their own, on Qt's windows platform.
 get_target_property(qt_core_dll Qt6::Core IMPORTED_LOCATION_RELEASE)
 get_filename_component(qt_bin ${qt_core_dll} DIRECTORY)
-set(dll_path "${qt_bin}")
-foreach(runtime libstdc++-6.dll libwinpthread-1.dll)
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
-                    OUTPUT_VARIABLE runtime_dll OUTPUT_STRIP_TRAILING_WHITESPACE)
-    get_filename_component(runtime_dir ${runtime_dll} REALPATH)
-    get_filename_component(runtime_dir ${runtime_dir} DIRECTORY)
-    list(APPEND dll_path "Z:${runtime_dir}")
-endforeach()
-list(JOIN dll_path "\\;" winepath)
-set(wine_environment "WINEPATH=Z:${winepath}" "WINEDEBUG=-all" "WINEDLLOVERRIDES=mscoree,mshtml="
+set(winepath "Z:${qt_bin}\\;Z:${WINDOWS_RUNTIME_DIR}")
+set(wine_environment "WINEPATH=${winepath}" "WINEDEBUG=-all" "WINEDLLOVERRIDES=mscoree,mshtml="
                      "WINEPREFIX=${CMAKE_BINARY_DIR}/wine")
 set(x_session ${PROJECT_SOURCE_DIR}/tools/x_session)
 
