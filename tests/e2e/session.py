@@ -7,6 +7,8 @@ import sys
 import time
 import traceback
 
+import pyatspi
+
 TITLE = "Password Generator"
 POOL = set("abcdefghijklmnopqrstuvxyzABCDEFGHIJKLMNOPQRSTUVXYZ0123456789[]{}()*/,.@$")
 LABEL = "Click button,\u00b4\nselect with cursor,\nUse CTRL-C to copy"
@@ -41,8 +43,6 @@ def exit_status(process, timeout=20):
 
 def window_of(process):
     """The program's frame in the accessibility tree."""
-    import pyatspi
-
     def probe():
         for app in pyatspi.Registry.getDesktop(0):
             if app is not None and app.get_process_id() == process.pid:
@@ -54,18 +54,15 @@ def window_of(process):
 
 
 def descendants(window, role):
-    import pyatspi
     return pyatspi.findAllDescendants(window, lambda node: node.getRole() == role)
 
 
 def button(window, caption):
-    import pyatspi
     return wait_for(f'the "{caption}" button', lambda: next(
         (b for b in descendants(window, pyatspi.ROLE_PUSH_BUTTON) if b.name == caption), None))
 
 
 def fields(window):
-    import pyatspi
     return [f for f in descendants(window, pyatspi.ROLE_TEXT)
             if f.getState().contains(pyatspi.STATE_EDITABLE)
             and f.getState().contains(pyatspi.STATE_SHOWING)]
@@ -76,7 +73,6 @@ def text_of(node):
 
 
 def extents(node):
-    import pyatspi
     box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     return box.x, box.y, box.width, box.height
 
