@@ -1,0 +1,134 @@
+// Drags with the left mouse button under a wlroots compositor, through a
+// virtual pointer: a headless compositor has no pointer of its own.
+//   pointer-drag WIDTH HEIGHT FROM_X FROM_Y TO_X TO_Y
+// WIDTH x HEIGHT is the output layout; the points are on it. A drag that
+// ends where it starts is a click.
+#define _POSIX_C_SOURCE 200809L
+#include <linux/input-event-codes.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <wayland-client.h>
+
+#include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
+
+enum { steps = 10 };
+
+struct session {
+    struct wl_display* display;
+    struct wl_seat* seat;
+    struct zwlr_virtual_pointer_manager_v1* manager;
+    struct zwlr_virtual_pointer_v1* pointer;
+    unsigned width, height;
+};
+
+static void on_global(void* data, struct wl_registry* registry, uint32_t name,
+                      const char* interface, uint32_t version)
+{
+    (void)version;
+    struct session* session = data;
+    if (strcmp(interface, wl_seat_interface.name) == 0 && !session->seat)
+        session->seat = wl_registry_bind(registry, name, &wl_seat_interface, 1);
+    else if (strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0)
+        session->manager =
+            wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1);
+}
+
+static void on_global_remove(void* data, struct wl_registry* registry, uint32_t name)
+{
+    (void)data, (void)registry, (void)name;
+}
+
+static const struct wl_registry_listener registry_listener = {on_global, on_global_remove};
+
+static uint32_t milliseconds_now(void)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (uint32_t)(now.tv_sec * 1000 + now.tv_nsec / 1000000);
+}
+
+// Lets the compositor and the window under the pointer take in what was sent.
+static void settle(struct session* session, long milliseconds)
+{
+    wl_display_roundtrip(session->display);
+    struct timespec pause = {milliseconds / 1000, milliseconds % 1000 * 1000000};
+    nanosleep(&pause, NULL);
+}
+
+static void move_to(struct session* session, unsigned x, unsigned y)
+{
+    zwlr_virtual_pointer_v1_motion_absolute(session->pointer, milliseconds_now(), x, y,
+                                            session->width, session->height);
+    zwlr_virtual_pointer_v1_frame(session->pointer);
+    settle(session, 20);
+}
+
+static void set_left_button(struct session* session, enum wl_pointer_button_state state)
+{
+    zwlr_virtual_pointer_v1_button(session->pointer, milliseconds_now(), BTN_LEFT, state);
+    zwlr_virtual_pointer_v1_frame(session->pointer);
+    settle(session, 50);
+}
+
+static unsigned interpolate(unsigned from, unsigned to, int step)
+{
+    return (unsigned)((long)from + ((long)to - (long)from) * step / steps);
+}
+
+static void drag(struct session* session, const unsigned from[2], const unsigned to[2])
+{
+    // A new pointer device changes the seat: windows need a moment to take
+    // their pointer before the first motion reaches them.
+    settle(session, 300);
+    move_to(session, from[0], from[1]);
+    set_left_button(session, WL_POINTER_BUTTON_STATE_PRESSED);
+    for (int step = 1; step <= steps; ++step)
+        move_to(session, interpolate(from[0], to[0], step), interpolate(from[1], to[1], step));
+    set_left_button(session, WL_POINTER_BUTTON_STATE_RELEASED);
+    settle(session, 200);
+}
+
+static int read_numbers(char** texts, unsigned* numbers, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        char* end;
+        unsigned long number = strtoul(texts[i], &end, 10);
+        if (*texts[i] == '\0' || *end != '\0' || number > 1000000)
+            return 0;
+        numbers[i] = (unsigned)number;
+    }
+    return 1;
+}
+
+int main(int argc, char** argv)
+{
+    unsigned numbers[6];
+    if (argc != 7 || !read_numbers(argv + 1, numbers, 6) || numbers[0] == 0 || numbers[1] == 0) {
+        fprintf(stderr, "usage: pointer-drag WIDTH HEIGHT FROM_X FROM_Y TO_X TO_Y\n");
+        return 2;
+    }
+    struct session session = {.width = numbers[0], .height = numbers[1]};
+    session.display = wl_display_connect(NULL);
+    if (!session.display) {
+        fprintf(stderr, "pointer-drag: no Wayland display to connect to\n");
+        return 1;
+    }
+    struct wl_registry* registry = wl_display_get_registry(session.display);
+    wl_registry_add_listener(registry, &registry_listener, &session);
+    wl_display_roundtrip(session.display);
+    if (!session.manager) {
+        fprintf(stderr, "pointer-drag: the compositor offers no virtual pointer\n");
+        wl_display_disconnect(session.display);
+        return 1;
+    }
+    session.pointer =
+        zwlr_virtual_pointer_manager_v1_create_virtual_pointer(session.manager, session.seat);
+    drag(&session, numbers + 2, numbers + 4);
+    zwlr_virtual_pointer_v1_destroy(session.pointer);
+    zwlr_virtual_pointer_manager_v1_destroy(session.manager);
+    wl_display_roundtrip(session.display);
+    wl_display_disconnect(session.display);
+    return 0;
+}
