@@ -1,11 +1,12 @@
 """The program on native Wayland as a user meets it: the real binary on
 Qt's wayland platform under a headless sway, read the way a screen reader
-reads it (AT-SPI), driven from the keyboard with wtype (a headless sway
-has no pointer device to click with), copying through the real clipboard
-(wl-paste). On Wayland AT-SPI gives positions within the window; sway
-tells where the window is.
+reads it (AT-SPI), driven from the keyboard with wtype and with the mouse
+through pointer-drag (a virtual pointer: a headless sway has no pointer of
+its own), copying through the real clipboard (wl-paste). On Wayland AT-SPI
+gives positions within the window; sway tells where the window is.
 
-Usage: wayland_test.py PROGRAM [TEST...] (inside tools/wayland_session).
+Usage: wayland_test.py PROGRAM POINTER_DRAG [TEST...]
+(inside tools/wayland_session).
 Passwords are compared, never printed."""
 
 import json
@@ -17,6 +18,7 @@ from session import (TITLE, button, exit_status, extents, fields, is_password, r
                      started, text_of, wait_for, window_of)
 
 PROGRAM = os.path.abspath(sys.argv[1])
+POINTER_DRAG = os.path.abspath(sys.argv[2])
 
 
 def swaymsg(*arguments):
@@ -64,6 +66,19 @@ def keys(*arguments):
     subprocess.run(["wtype", "-s", "300", *arguments], check=True)
 
 
+def drag(process, start, end):
+    """A left-button drag between two points of the window."""
+    left, top, _, _ = content(process)
+    points = [start[0] + left, start[1] + top, end[0] + left, end[1] + top]
+    subprocess.run([POINTER_DRAG, *map(str, screen()), *map(str, points)], check=True)
+
+
+def click(process, accessible):
+    x, y, width, height = extents(accessible)
+    centre = (x + width // 2, y + height // 2)
+    drag(process, centre, centre)
+
+
 def press_new_password(window, count):
     # "New Password" has the focus from the start and keeps it.
     keys("-k", "space")
@@ -92,13 +107,17 @@ def test_a_floating_window_follows_its_natural_size_and_copies_a_password():
     wait_for("the natural height",
              lambda: content(process)[3] == height + 3 * field_height, timeout=5)
 
-    # Tab to the second field, select all of it and copy it.
-    password = text_of(fields(window)[1])
+    # Select the second password with the mouse, from just inside the field's
+    # left edge to past its text, and copy it.
+    second = fields(window)[1]
+    password = text_of(second)
     assert is_password(password)
-    keys("-k", "Tab", "-k", "Tab", "-M", "ctrl", "a", "c", "-m", "ctrl")
+    x, y, width, height = extents(second)
+    drag(process, (x + 1, y + height // 2), (x + width - 3, y + height // 2))
+    keys("-M", "ctrl", "c", "-m", "ctrl")
     wait_for("the password on the clipboard", lambda: clipboard() == password, timeout=5)
 
-    keys("-k", "Tab", "-k", "Tab", "-k", "space")
+    click(process, button(window, "Exit"))
     assert exit_status(process) == 0
 
 
@@ -144,7 +163,7 @@ def test_a_tiled_window_shorter_than_its_column_scrolls_with_exit_inside():
 
 
 def main():
-    return run_tests(globals(), sys.argv[2:])
+    return run_tests(globals(), sys.argv[3:])
 
 
 if __name__ == "__main__":
