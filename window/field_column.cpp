@@ -43,6 +43,7 @@ QVBoxLayout* blockWithRoom()
     auto* fields = new QVBoxLayout(block);
     fields->setContentsMargins(0, 0, 0, 0);
     fields->setSpacing(0);
+    fields->setSizeConstraint(QLayout::SetMinimumSize); // see the block column
     // Before the stretch that takes the room below the newest field.
     blockColumn->insertWidget(blockCount(), block, 0, Qt::AlignHCenter);
     block->show();
@@ -174,6 +175,11 @@ QScrollArea* createFieldColumn(QWidget* window)
     blockColumn = new QVBoxLayout(fieldPane);
     blockColumn->setContentsMargins(60, 0, 60, 0);
     blockColumn->setSpacing(0);
+    // A new field makes the column taller before the scroll area grows the
+    // pane; laid out at the old height, every block, and so every field,
+    // would be squeezed and moved back. Each layout first grows its widget
+    // to what it holds, so a press moves no earlier field.
+    blockColumn->setSizeConstraint(QLayout::SetMinimumSize);
     blockColumn->addStretch(1);
     fieldArea->setWidget(fieldPane);
     fitAreaWidth(false);
