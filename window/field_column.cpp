@@ -199,6 +199,8 @@ void takeNaturalSize()
     if (sizedByOthers)
         return;
     const QSize size = naturalSize();
+    if (size == top->size())
+        return; // nothing to ask for, and so nothing the window system will report
     requestedSizes.append(size);
     top->resize(size);
     keepOnScreen();
