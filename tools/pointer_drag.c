@@ -1,8 +1,10 @@
-// Drags with the left mouse button under a wlroots compositor, through a
-// virtual pointer: a headless compositor has no pointer of its own.
-//   pointer-drag WIDTH HEIGHT FROM_X FROM_Y TO_X TO_Y
-// WIDTH x HEIGHT is the output layout; the points are on it. A drag that
-// ends where it starts is a click.
+// A mouse for a wlroots compositor, which has none when headless: one
+// virtual pointer, kept for as long as this runs, as a mouse stays on a desk.
+//   pointer-drag WIDTH HEIGHT
+// WIDTH x HEIGHT is the output layout. Each line "FROM_X FROM_Y TO_X TO_Y"
+// on standard input is a drag with the left button between two of its
+// points, answered by "done" on standard output once it is over. A drag
+// that ends where it starts is a click.
 #define _POSIX_C_SOURCE 200809L
 #include <linux/input-event-codes.h>
 #include <stdio.h>
@@ -79,9 +81,6 @@ static unsigned interpolate(unsigned from, unsigned to, int step)
 
 static void drag(struct session* session, const unsigned from[2], const unsigned to[2])
 {
-    // A new pointer device changes the seat: windows need a moment to take
-    // their pointer before the first motion reaches them.
-    settle(session, 300);
     move_to(session, from[0], from[1]);
     set_left_button(session, WL_POINTER_BUTTON_STATE_PRESSED);
     for (int step = 1; step <= steps; ++step)
@@ -90,26 +89,42 @@ static void drag(struct session* session, const unsigned from[2], const unsigned
     settle(session, 200);
 }
 
-static int read_numbers(char** texts, unsigned* numbers, int count)
+static int read_length(const char* text, unsigned* length)
 {
-    for (int i = 0; i < count; ++i) {
-        char* end;
-        unsigned long number = strtoul(texts[i], &end, 10);
-        if (*texts[i] == '\0' || *end != '\0' || number > 1000000)
+    char* end;
+    const unsigned long number = strtoul(text, &end, 10);
+    if (*text == '\0' || *end != '\0' || number == 0 || number > 100000)
+        return 0;
+    *length = (unsigned)number;
+    return 1;
+}
+
+// Drags for each line of standard input; 1 once it ends, 0 at a bad line.
+static int drag_each_line(struct session* session)
+{
+    char line[128];
+    while (fgets(line, sizeof line, stdin)) {
+        unsigned from[2], to[2];
+        char rest;
+        if (sscanf(line, "%u %u %u %u %c", &from[0], &from[1], &to[0], &to[1], &rest) != 4) {
+            fprintf(stderr, "pointer-drag: not FROM_X FROM_Y TO_X TO_Y: %s", line);
             return 0;
-        numbers[i] = (unsigned)number;
+        }
+        drag(session, from, to);
+        puts("done");
+        fflush(stdout);
     }
     return 1;
 }
 
 int main(int argc, char** argv)
 {
-    unsigned numbers[6];
-    if (argc != 7 || !read_numbers(argv + 1, numbers, 6) || numbers[0] == 0 || numbers[1] == 0) {
-        fprintf(stderr, "usage: pointer-drag WIDTH HEIGHT FROM_X FROM_Y TO_X TO_Y\n");
+    struct session session = {0};
+    if (argc != 3 || !read_length(argv[1], &session.width) ||
+        !read_length(argv[2], &session.height)) {
+        fprintf(stderr, "usage: pointer-drag WIDTH HEIGHT, then FROM_X FROM_Y TO_X TO_Y lines\n");
         return 2;
     }
-    struct session session = {.width = numbers[0], .height = numbers[1]};
     session.display = wl_display_connect(NULL);
     if (!session.display) {
         fprintf(stderr, "pointer-drag: no Wayland display to connect to\n");
@@ -125,10 +140,13 @@ int main(int argc, char** argv)
     }
     session.pointer =
         zwlr_virtual_pointer_manager_v1_create_virtual_pointer(session.manager, session.seat);
-    drag(&session, numbers + 2, numbers + 4);
+    // A new pointer device changes the seat: windows need a moment to take
+    // their pointer before the first motion reaches them.
+    settle(&session, 300);
+    const int read_all = drag_each_line(&session);
     zwlr_virtual_pointer_v1_destroy(session.pointer);
     zwlr_virtual_pointer_manager_v1_destroy(session.manager);
     wl_display_roundtrip(session.display);
     wl_display_disconnect(session.display);
-    return 0;
+    return read_all ? 0 : 2;
 }

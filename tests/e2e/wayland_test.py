@@ -1,7 +1,7 @@
 """The program on native Wayland as a user meets it: the real binary on
 Qt's wayland platform under a headless sway, read the way a screen reader
 reads it (AT-SPI), driven from the keyboard with wtype and with the mouse
-through pointer-drag (a virtual pointer: a headless sway has no pointer of
+through pointer-drag (a virtual pointer: a headless sway has no devices of
 its own), copying through the real clipboard (wl-paste). On Wayland AT-SPI
 gives positions within the window; sway tells where the window is.
 
@@ -60,17 +60,37 @@ def screen():
     return output["width"], output["height"]
 
 
+# A keyboard and a mouse for the whole run, as a desktop has them from the
+# start: each window takes them as it appears, not while keys or clicks are
+# already coming. wtype with only a pause is a keyboard that types nothing;
+# each later wtype adds only its keys.
+seat = {}
+
+
+def take_seat():
+    seat["keyboard"] = subprocess.Popen(["wtype", "-s", "2000000000"])
+    seat["mouse"] = subprocess.Popen([POINTER_DRAG, *map(str, screen())], stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, text=True)
+
+
+def leave_seat():
+    for device in seat.values():
+        device.kill()
+        device.wait()
+
+
 def keys(*arguments):
-    # wtype's keyboard lives only while it runs: a pause first lets the
-    # window take it before the keys come.
-    subprocess.run(["wtype", "-s", "300", *arguments], check=True)
+    subprocess.run(["wtype", *arguments], check=True)
 
 
 def drag(process, start, end):
     """A left-button drag between two points of the window."""
     left, top, _, _ = content(process)
     points = [start[0] + left, start[1] + top, end[0] + left, end[1] + top]
-    subprocess.run([POINTER_DRAG, *map(str, screen()), *map(str, points)], check=True)
+    mouse = seat["mouse"]
+    mouse.stdin.write(" ".join(map(str, points)) + "\n")
+    mouse.stdin.flush()
+    assert mouse.stdout.readline() == "done\n", "pointer-drag stopped"
 
 
 def click(process, accessible):
@@ -163,7 +183,11 @@ def test_a_tiled_window_shorter_than_its_column_scrolls_with_exit_inside():
 
 
 def main():
-    return run_tests(globals(), sys.argv[3:])
+    take_seat()
+    try:
+        return run_tests(globals(), sys.argv[3:])
+    finally:
+        leave_seat()
 
 
 if __name__ == "__main__":
