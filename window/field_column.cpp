@@ -87,7 +87,8 @@ int roomOnScreen()
 
 // The window at the height of all its fields, but no taller than the room
 // on the screen, frame included; the fields scroll in what remains. Never
-// shorter than the rest of the column.
+// shorter than the rest of the column. The area's width is fitted on the
+// way, before the window's width is read: a scroll bar widens the window.
 QSize naturalSize()
 {
     const int fields = fieldArea->widget()->sizeHint().height();
