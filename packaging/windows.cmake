@@ -2,7 +2,6 @@
 # DLLs and plugins it loads, the MinGW runtime, all stripped, and a
 # licences folder beside them; and the installer and portable .zip made
 # from it.
-find_package(Qt6 REQUIRED COMPONENTS Widgets)
 set(destination bin)
 install(TARGETS password-generator RUNTIME DESTINATION ${destination})
 
@@ -13,7 +12,15 @@ endforeach()
 # Qt looks for plugins beside the program.
 get_target_property(platform Qt6::QWindowsIntegrationPlugin IMPORTED_LOCATION_RELEASE)
 install(FILES ${platform} DESTINATION ${destination}/platforms)
-get_target_property(style Qt6::QWindowsVistaStylePlugin IMPORTED_LOCATION_RELEASE)
+# Qt 6.7 and later hold the windowsvista and the Windows 11 style in one plugin.
+if(TARGET Qt6::QModernWindowsStylePlugin)
+    set(style_plugin QModernWindowsStylePlugin)
+    set(QT_STYLES "the windowsvista and Windows 11 styles")
+else()
+    set(style_plugin QWindowsVistaStylePlugin)
+    set(QT_STYLES "the windowsvista style")
+endif()
+get_target_property(style Qt6::${style_plugin} IMPORTED_LOCATION_RELEASE)
 install(FILES ${style} DESTINATION ${destination}/styles)
 
 # The compiler's runtime DLLs come with their symbols; the installation
@@ -34,16 +41,20 @@ set(WINDOWS_RUNTIME_DIR ${CMAKE_CURRENT_BINARY_DIR}/runtime PARENT_SCOPE)
 install(FILES ${stripped_runtime} DESTINATION ${destination})
 
 # Every licence the installation comes under, as Debian records them for
-# the sources it was built from.
-execute_process(COMMAND dpkg-query -W -f=\${Version} libqt6core6
-                OUTPUT_VARIABLE QT_DEBIAN_VERSION)
+# the sources it was built from. Qt for Windows is built from the source of
+# the host's Qt, whose development package has the same name on every Debian
+# release.
+execute_process(COMMAND dpkg-query -W -f=\${source:Version} qt6-base-dev
+                OUTPUT_VARIABLE QT_DEBIAN_VERSION COMMAND_ERROR_IS_FATAL ANY)
+file(STRINGS /etc/os-release QT_DEBIAN_RELEASE REGEX "^PRETTY_NAME=")
+string(REGEX REPLACE "^PRETTY_NAME=\"?([^\"]*)\"?$" "\\1" QT_DEBIAN_RELEASE "${QT_DEBIAN_RELEASE}")
 configure_file(Qt-source.txt.in Qt-source.txt @ONLY)
 set(licences ${destination}/licences)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${licences} RENAME PasswordGenerator-MIT.txt)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/Qt-source.txt DESTINATION ${licences})
 install(FILES /usr/share/common-licenses/LGPL-3 DESTINATION ${licences} RENAME Qt-LGPL-3.0.txt)
 install(FILES /usr/share/common-licenses/GPL-3 DESTINATION ${licences} RENAME GPL-3.0.txt)
-install(FILES /usr/share/doc/libqt6core6/copyright DESTINATION ${licences}
+install(FILES /usr/share/doc/qt6-base-dev/copyright DESTINATION ${licences}
         RENAME Qt-and-bundled-libraries-copyright.txt)
 install(FILES /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright
         DESTINATION ${licences} RENAME libstdc++-libgcc-copyright.txt)
