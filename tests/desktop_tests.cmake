@@ -1,0 +1,73 @@
+# The program in desktop sessions made for the tests (X and Wayland), and the
+# .deb. They need the session programs and the packaging tools that ./test
+# installs (tools/packages names the packages). A build without them leaves
+# these tests out with one line naming what is missing; ALL_TESTS_REQUIRED,
+# which ./test sets, makes that an error.
+option(ALL_TESTS_REQUIRED "Stop if a test would be left out for want of a tool" OFF)
+
+set(missing)
+foreach(program Xvfb openbox xprop xwininfo xdotool xclip wmctrl dbus-run-session sway swaymsg
+        wtype wl-paste setpriv wayland-scanner lintian appstreamcli desktop-file-validate
+        hardening-check dpkg-shlibdeps file)
+    string(MAKE_C_IDENTIFIER "DESKTOP_TEST_${program}" variable)
+    find_program(${variable} ${program})
+    if(NOT ${variable})
+        list(APPEND missing ${program})
+    endif()
+endforeach()
+# Debian's python3, which has the AT-SPI bindings.
+find_program(SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(SYSTEM_PYTHON)
+    execute_process(COMMAND ${SYSTEM_PYTHON} -c "import pyatspi" RESULT_VARIABLE no_pyatspi
+                    OUTPUT_QUIET ERROR_QUIET)
+    if(no_pyatspi)
+        list(APPEND missing "python3's pyatspi")
+    endif()
+else()
+    list(APPEND missing /usr/bin/python3)
+endif()
+find_package(PkgConfig QUIET)
+if(PKG_CONFIG_FOUND)
+    pkg_check_modules(WAYLAND_CLIENT QUIET IMPORTED_TARGET wayland-client)
+endif()
+if(NOT WAYLAND_CLIENT_FOUND)
+    list(APPEND missing "wayland-client (pkg-config)")
+endif()
+
+if(missing)
+    list(JOIN missing ", " names)
+    set(line "Leaving out the desktop tests (end to end on X11 and Wayland, the .deb): "
+             "they need ${names}")
+    if(ALL_TESTS_REQUIRED)
+        message(FATAL_ERROR ${line})
+    endif()
+    message(STATUS ${line})
+    return()
+endif()
+
+# The tests' virtual pointer for Wayland.
+add_subdirectory(${PROJECT_SOURCE_DIR}/tools ${CMAKE_BINARY_DIR}/tools)
+
+set(e2e ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
+add_test(NAME end_to_end
+         COMMAND ${PROJECT_SOURCE_DIR}/tools/x_session ${SYSTEM_PYTHON} ${e2e}/e2e_test.py
+                 $<TARGET_FILE:password-generator>)
+# The layout on a real X server at fractional scales, where sizes round.
+set(layout_checks test_rapid_clicks_keep_the_natural_size
+    test_a_column_taller_than_the_screen_scrolls_and_stays_on_screen
+    test_a_window_near_the_bottom_moves_up_as_it_grows)
+foreach(scale 1.25 1.5)
+    add_test(NAME end_to_end_at_scale_${scale}
+             COMMAND ${PROJECT_SOURCE_DIR}/tools/x_session ${SYSTEM_PYTHON} ${e2e}/e2e_test.py
+                     $<TARGET_FILE:password-generator> ${layout_checks})
+    set_tests_properties(end_to_end_at_scale_${scale} PROPERTIES
+                         ENVIRONMENT QT_SCALE_FACTOR=${scale})
+    list(APPEND scaled end_to_end_at_scale_${scale})
+endforeach()
+add_test(NAME end_to_end_wayland
+         COMMAND ${PROJECT_SOURCE_DIR}/tools/wayland_session ${SYSTEM_PYTHON}
+                 ${e2e}/wayland_test.py $<TARGET_FILE:password-generator>
+                 $<TARGET_FILE:pointer-drag>)
+add_test(NAME package COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/package_test ${CMAKE_BINARY_DIR})
+set_tests_properties(end_to_end ${scaled} end_to_end_wayland package PROPERTIES
+                     LABELS desktop TIMEOUT 300)
