@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -20,11 +21,15 @@ namespace {
 // reports a window system it cannot reach with warnings and then a fatal
 // error, which would abort with a core dump; instead the user gets one line
 // saying why and the program ends with status 1.
+// Qt may report from another thread too (xcb's event thread starts inside
+// the QApplication constructor), so the held messages have a lock.
+std::mutex heldMessagesLock;
 QStringList heldMessages;
 QString firstHeldMessage;
 
 void holdStartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
+    const std::lock_guard lock(heldMessagesLock);
     if (type != QtFatalMsg) {
         if (heldMessages.isEmpty())
             firstHeldMessage = message;
@@ -49,6 +54,7 @@ void holdStartupMessage(QtMsgType type, const QMessageLogContext& context, const
 void releaseStartupMessages()
 {
     qInstallMessageHandler(nullptr);
+    const std::lock_guard lock(heldMessagesLock);
     for (const QString& message : std::as_const(heldMessages))
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
     heldMessages.clear();
