@@ -15,10 +15,14 @@ find_program(SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 add_test(NAME end_to_end
          COMMAND ${x_session} ${SYSTEM_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/wine_test.py
                  ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:password-generator>)
-set_tests_properties(generator window end_to_end PROPERTIES ENVIRONMENT "${wine_environment}")
-set_tests_properties(end_to_end PROPERTIES TIMEOUT 300)
+set_tests_properties(generator window PROPERTIES ENVIRONMENT "${wine_environment}")
+set_tests_properties(end_to_end PROPERTIES ENVIRONMENT
+    "${wine_environment};BROKEN_RANDOM_PROGRAM=$<TARGET_FILE:broken_random_program>")
+set_tests_properties(generator PROPERTIES LABELS unit)
+set_tests_properties(window PROPERTIES LABELS window TIMEOUT 300)
+set_tests_properties(end_to_end PROPERTIES LABELS desktop TIMEOUT 300)
 
 # The installer on a fresh prefix: it finds its DLLs beside the program.
 add_test(NAME installer COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/installer_test ${CMAKE_BINARY_DIR}
                                 ${CMAKE_CROSSCOMPILING_EMULATOR})
-set_tests_properties(installer PROPERTIES TIMEOUT 600)
+set_tests_properties(installer PROPERTIES LABELS desktop TIMEOUT 600)

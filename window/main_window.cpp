@@ -39,13 +39,18 @@ void showRandomSourceFailure(const std::system_error& error)
                                     .arg(QString::fromLocal8Bit(error.what())),
                                 QMessageBox::Ok, top);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    // Not modal, as a message box would be: a window it blocked would ignore
+    // a close from its frame, so the program could not be ended until the
+    // box was found.
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 } // namespace
 
 std::unique_ptr<QWidget> buildMainWindow()
 {
+    constexpr int buttonMargin = 5;
     auto window = std::make_unique<QWidget>();
     top = window.get();
     top->setWindowTitle(QStringLiteral("Password Generator"));
@@ -63,7 +68,7 @@ std::unique_ptr<QWidget> buildMainWindow()
     auto* NewPasswordButton = new QPushButton(QStringLiteral("New Password"), top);
     NewPasswordButton->setObjectName(QStringLiteral("NewPasswordButton"));
     QObject::connect(NewPasswordButton, &QPushButton::clicked, myButton);
-    addCentred(column, NewPasswordButton, 5, 5);
+    addCentred(column, NewPasswordButton, buttonMargin, buttonMargin);
 
     // The fields take whatever height the window has left, so that "Exit"
     // stays at its bottom edge.
@@ -72,7 +77,7 @@ std::unique_ptr<QWidget> buildMainWindow()
     ExitButton = new QPushButton(QStringLiteral("Exit"), top);
     ExitButton->setObjectName(QStringLiteral("ExitButton"));
     QObject::connect(ExitButton, &QPushButton::clicked, onExit);
-    addCentred(column, ExitButton, 5, 5);
+    addCentred(column, ExitButton, buttonMargin, buttonMargin);
 
     takeNaturalSize();
     return window;

@@ -8,8 +8,10 @@ label, "New Password", the block of fields (which touch each other) and
 "Exit" at the bottom.
 
 Usage: wine_test.py WINE PROGRAM.exe [TEST...] (inside tools/x_session):
-every test, or the named ones. Passwords are compared, never printed."""
+every test, or the named ones; BROKEN_RANDOM_PROGRAM names the .exe built
+with a random source that fails. Passwords are compared, never printed."""
 
+import os
 import subprocess
 import sys
 
@@ -100,8 +102,8 @@ def clipboard():
     return copied.stdout if copied.returncode == 0 else None
 
 
-def start():
-    process = subprocess.Popen([WINE, PROGRAM])
+def start(program=PROGRAM):
+    process = subprocess.Popen([WINE, program])
     started.append(process)
     window = Window(process)
     wait_for("the window's widgets", lambda: len(window.blocks()) >= 3)
@@ -159,6 +161,17 @@ def test_closing_the_window_ends_with_success():
     window = start()
     press_new_password(window, 0)
     run("wmctrl", "-c", TITLE)
+    assert exit_status(window.process) == 0
+
+
+def test_closing_the_window_while_a_random_source_failure_is_shown_ends_with_success():
+    window = start(os.environ["BROKEN_RANDOM_PROGRAM"])
+    new_password, _, _ = window.widgets(0)
+    window.click(new_password)
+    # The message is a second window with the program's title.
+    wait_for("the failure message", lambda: len(run(
+        "xdotool", "search", "--onlyvisible", "--name", f"^{TITLE}$").split()) == 2)
+    run("wmctrl", "-i", "-c", window.wid)
     assert exit_status(window.process) == 0
 
 
