@@ -52,6 +52,8 @@ set(e2e ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
 add_test(NAME end_to_end
          COMMAND ${PROJECT_SOURCE_DIR}/tools/x_session ${SYSTEM_PYTHON} ${e2e}/e2e_test.py
                  $<TARGET_FILE:password-generator>)
+set_tests_properties(end_to_end PROPERTIES
+                     ENVIRONMENT BROKEN_RANDOM_PROGRAM=$<TARGET_FILE:broken_random_program>)
 # The layout on a real X server at fractional scales, where sizes round.
 set(layout_checks test_rapid_clicks_keep_the_natural_size
     test_a_column_taller_than_the_screen_scrolls_and_stays_on_screen

@@ -24,7 +24,7 @@ TEST_F(Window, TenThousandPresses)
     EXPECT_EQ(all.last()->visibleRegion(), QRegion(all.last()->rect()));
 
     QTimer::singleShot(0, [this] { press(QStringLiteral("Exit")); });
-    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_EQ(runEventLoopGuarded(), 0);
 }
 
 } // namespace

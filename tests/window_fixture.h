@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QStyleOptionFrame>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,18 @@ inline double textAreaCharacters(const QLineEdit* field)
         field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
     constexpr int innerMargin = 2; // QLineEdit keeps 2 px beside its text
     return double(contents.width() - 2 * innerMargin) / field->fontMetrics().averageCharWidth();
+}
+
+// The event loop with a guard: if nothing ends it within 20 s, the guard
+// does, with a status no handler gives, so a broken exit fails the test.
+inline int runEventLoopGuarded()
+{
+    constexpr int guardStatus = 99;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(guardStatus); });
+    guard.start(20000);
+    return QApplication::exec();
 }
 
 class Window : public testing::Test {

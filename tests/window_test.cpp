@@ -1,4 +1,5 @@
 #include "failing_random_source.h"
+#include "requested_sizes.h"
 #include "window_fixture.h"
 
 #include <QClipboard>
@@ -223,6 +224,62 @@ TEST_F(Window, WindowNearTheBottomMovesUpAsItGrows)
     EXPECT_LT(top->frameGeometry().top(), available.bottom() - 200);
 }
 
+// The window system may answer the program's requests late, merged (the
+// width of one with the height of another) or out of order, as Wine does on a
+// busy machine: none of that is someone else sizing the window. A size that
+// answers no request in flight is, even one the program asked for long ago.
+TEST(RequestedSizes, TellTheProgramsOwnSizesFromOthers)
+{
+    enum Kind { Request, Answer, Foreign };
+    struct Step {
+        Kind kind;
+        QSize size;
+    };
+    const QSize a(266, 100), b(266, 130), c(266, 160), d(266, 190);
+    const struct {
+        const char* name;
+        QList<Step> steps;
+    } cases[] = {
+        {"in order", {{Request, a}, {Answer, a}, {Request, b}, {Answer, b}}},
+        {"rapid requests answered out of order and late",
+         {{Request, a},
+          {Request, b},
+          {Request, c},
+          {Request, d},
+          {Answer, d},
+          {Answer, b},
+          {Answer, a},
+          {Answer, d}}},
+        {"merged",
+         {{Request, QSize(200, 100)}, {Request, b}, {Answer, QSize(266, 100)}, {Answer, b}}},
+        {"the answered size repeated after the next request",
+         {{Request, a}, {Answer, a}, {Request, b}, {Answer, a}, {Answer, b}}},
+        {"rounded by a pixel", {{Request, a}, {Answer, QSize(267, 99)}}},
+        {"a hand resize", {{Request, a}, {Answer, a}, {Foreign, QSize(466, 250)}}},
+        {"a taller tile, as wide as the window",
+         {{Request, a}, {Answer, a}, {Request, b}, {Answer, b}, {Foreign, QSize(266, 400)}}},
+        {"an old size, set again by someone else",
+         {{Request, a},
+          {Answer, a},
+          {Request, b},
+          {Answer, b},
+          {Request, c},
+          {Answer, c},
+          {Foreign, a}}},
+    };
+    for (const auto& [name, steps] : cases) {
+        SCOPED_TRACE(name);
+        forgetRequestedSizes();
+        for (const Step& step : steps) {
+            if (step.kind == Request)
+                noteRequestedSize(step.size);
+            else
+                EXPECT_EQ(isRequestedSize(step.size), step.kind == Answer)
+                    << step.size.width() << " x " << step.size.height();
+        }
+    }
+}
+
 TEST_F(Window, TabGoesDownTheColumn)
 {
     for (int i = 0; i < 3; ++i)
@@ -244,14 +301,14 @@ TEST_F(Window, ExitEndsTheEventLoopWithSuccess)
 {
     press(QStringLiteral("New Password"));
     QTimer::singleShot(0, [this] { press(QStringLiteral("Exit")); });
-    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_EQ(runEventLoopGuarded(), 0);
 }
 
 TEST_F(Window, ClosingTheWindowEndsTheEventLoopWithSuccess)
 {
     press(QStringLiteral("New Password"));
     QTimer::singleShot(0, [this] { top->close(); });
-    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_EQ(runEventLoopGuarded(), 0);
 }
 
 TEST_F(Window, ColumnTallerThanTheScreenScrollsBesideTheFields)

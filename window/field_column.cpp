@@ -1,5 +1,7 @@
 #include "field_column.h"
 
+#include "requested_sizes.h"
+
 #include <QBoxLayout>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -14,13 +16,30 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
 
-QPointer<QWidget> top;
+// The column's state: its scroll area in the window; whether someone else
+// has sized the window; and the pixel more to ask for where the window
+// system rounds sizes down (see learnRoundingDown). The sizes the program
+// asked for are kept in requested_sizes.cpp; everything else is read from
+// the widgets.
 QPointer<QScrollArea> fieldArea;
-QPointer<QVBoxLayout> blockColumn;
+bool sizedByOthers = false;
+int roundingSlack = 0;
+
+QWidget* top()
+{
+    return fieldArea->window();
+}
+
+// The pane's layout: the blocks of fields, then a stretch.
+QVBoxLayout* blockColumn()
+{
+    return static_cast<QVBoxLayout*>(fieldArea->widget()->layout());
+}
 
 // Fields are grouped in blocks, so that a new field lays out and repaints
 // one block and the short column of blocks, never every field there is.
@@ -29,13 +48,13 @@ constexpr int fieldsPerBlock = 100;
 // The blocks come before the stretch at the end of the column.
 int blockCount()
 {
-    return blockColumn->count() - 1;
+    return blockColumn()->count() - 1;
 }
 
 QVBoxLayout* blockWithRoom()
 {
     if (blockCount() > 0) {
-        QLayout* last = blockColumn->itemAt(blockCount() - 1)->widget()->layout();
+        QLayout* last = blockColumn()->itemAt(blockCount() - 1)->widget()->layout();
         if (last->count() < fieldsPerBlock)
             return static_cast<QVBoxLayout*>(last);
     }
@@ -45,7 +64,7 @@ QVBoxLayout* blockWithRoom()
     fields->setSpacing(0);
     fields->setSizeConstraint(QLayout::SetMinimumSize); // see the block column
     // Before the stretch that takes the room below the newest field.
-    blockColumn->insertWidget(blockCount(), block, 0, Qt::AlignHCenter);
+    blockColumn()->insertWidget(blockCount(), block, 0, Qt::AlignHCenter);
     block->show();
     return fields;
 }
@@ -81,72 +100,81 @@ void fitAreaWidth(bool scrolls)
 // height at most, which keeps "Exit" on the screen.
 int roomOnScreen()
 {
-    const int available = top->screen()->availableGeometry().height();
+    const int available = top()->screen()->availableGeometry().height();
     return QGuiApplication::platformName().startsWith(u"wayland") ? available / 2 : available;
 }
 
-// The window at the height of all its fields, but no taller than the room
-// on the screen, frame included; the fields scroll in what remains. Never
-// shorter than the rest of the column. The area's width is fitted on the
-// way, before the window's width is read: a scroll bar widens the window.
+// At a fractional scale, sizes and places on the screen are each rounded to
+// whole pixels, which can put the window's frame a pixel past the screen.
+int fractionalRounding()
+{
+    const qreal scale = top()->devicePixelRatioF();
+    return scale == std::floor(scale) ? 0 : 1;
+}
+
+// The window at the height of all its fields (and the pixel more that a
+// window system rounding down needs), but no taller than the room on the
+// screen, frame included (a pixel less at a fractional scale); the fields
+// scroll in what remains. Never shorter than the rest of the column. The
+// area's width is fitted on the way, before the window's width is read: a
+// scroll bar widens the window.
 QSize naturalSize()
 {
-    const int fields = fieldArea->widget()->sizeHint().height();
-    const int frame = top->frameGeometry().height() - top->height();
-    const int room = roomOnScreen() - frame;
-    const int rest = top->sizeHint().height(); // the area counts no height of its own
+    const int fields = fieldArea->widget()->sizeHint().height() + roundingSlack;
+    const int frame = top()->frameGeometry().height() - top()->height();
+    const int room = roomOnScreen() - frame - fractionalRounding();
+    const int rest = top()->sizeHint().height(); // the area counts no height of its own
     fitAreaWidth(rest + fields > room);
-    return {top->sizeHint().width(), std::max(rest, std::min(rest + fields, room))};
+    return {top()->sizeHint().width(), std::max(rest, std::min(rest + fields, room))};
 }
 
-// Sizes the program has asked for that the window system may still report,
-// oldest first. A reported size that is none of them was set by someone
-// else. A fractional scale may round a size by a pixel.
-QList<QSize> requestedSizes;
-bool sizedByOthers = false;
-
-bool near(int a, int b)
+// Some window systems size a window in steps and round a request down to
+// one: X at 150 % sizes in steps of one logical pixel, which are 2 device
+// pixels, so a height of 370 comes out 369 and the fields would scroll by a
+// pixel. A report a pixel short of the newest request's height shows it;
+// from then on the program asks for a pixel more. (A pixel less in width
+// clips nothing: the fields' margins take it.)
+void learnRoundingDown(QSize reported)
 {
-    return std::abs(a - b) <= 1;
+    if (roundingSlack > 0 || newestRequestedSize().height() - reported.height() != 1)
+        return;
+    roundingSlack = 1;
+    takeNaturalSize();
 }
 
-// Width and height are reported one after the other, so each is checked on
-// its own; once both match a request, the older requests are done with.
+// A reported size that answers no request of the program's was set by
+// someone else: from then on the window keeps the size it is given.
 void noteReportedSize()
 {
-    const QSize reported = top->windowHandle()->size();
-    const auto sameWidth = [&](QSize s) { return near(s.width(), reported.width()); };
-    const auto sameHeight = [&](QSize s) { return near(s.height(), reported.height()); };
-    if (std::none_of(requestedSizes.begin(), requestedSizes.end(), sameWidth) ||
-        std::none_of(requestedSizes.begin(), requestedSizes.end(), sameHeight)) {
-        sizedByOthers = true;
-        requestedSizes.clear();
-        fitAreaWidth(fieldArea->verticalScrollBar()->maximum() > 0);
+    if (sizedByOthers)
+        return;
+    const QSize reported = top()->windowHandle()->size();
+    if (isRequestedSize(reported)) {
+        learnRoundingDown(reported);
         return;
     }
-    const auto both = std::find_if(requestedSizes.begin(), requestedSizes.end(),
-                                   [&](QSize s) { return sameWidth(s) && sameHeight(s); });
-    if (both != requestedSizes.end())
-        requestedSizes.erase(requestedSizes.begin(), both);
+    sizedByOthers = true;
+    forgetRequestedSizes();
+    fitAreaWidth(fieldArea->verticalScrollBar()->maximum() > 0);
 }
 
 void watchWindowSize()
 {
-    top->winId(); // the window system's window, whose size is reported
-    QWindow* window = top->windowHandle();
-    QObject::connect(window, &QWindow::widthChanged, top, noteReportedSize);
-    QObject::connect(window, &QWindow::heightChanged, top, noteReportedSize);
+    top()->winId(); // the window system's window, whose size is reported
+    QWindow* window = top()->windowHandle();
+    QObject::connect(window, &QWindow::widthChanged, fieldArea, noteReportedSize);
+    QObject::connect(window, &QWindow::heightChanged, fieldArea, noteReportedSize);
 }
 
 // A window that grew past the bottom of the available area moves up, so
 // that "Exit" stays on the screen.
 void keepOnScreen()
 {
-    const QRect available = top->screen()->availableGeometry();
-    const QRect frame = top->frameGeometry();
-    const int overflow = frame.bottom() - available.bottom();
+    const QRect available = top()->screen()->availableGeometry();
+    const QRect frame = top()->frameGeometry();
+    const int overflow = frame.bottom() - available.bottom() + fractionalRounding();
     if (overflow > 0)
-        top->move(top->x(), top->y() - std::min(overflow, frame.top() - available.top()));
+        top()->move(top()->x(), top()->y() - std::min(overflow, frame.top() - available.top()));
 }
 
 // Lays out the new field at once, so that the scroll range includes it;
@@ -160,11 +188,12 @@ void scrollToNewestField()
 
 } // namespace
 
-QScrollArea* createFieldColumn(QWidget* window)
+QScrollArea* createFieldColumn(QWidget* top)
 {
-    top = window;
-    requestedSizes.clear();
+    constexpr int fieldMargin = 60;
+    forgetRequestedSizes();
     sizedByOthers = false;
+    roundingSlack = 0;
     fieldArea = new QScrollArea(top);
     fieldArea->setFrameShape(QFrame::NoFrame);
     fieldArea->setFocusPolicy(Qt::NoFocus); // Tab goes to the fields themselves
@@ -173,8 +202,8 @@ QScrollArea* createFieldColumn(QWidget* window)
     // The area asks for no height: it takes what the window has left.
     fieldArea->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
     auto* fieldPane = new QWidget;
-    blockColumn = new QVBoxLayout(fieldPane);
-    blockColumn->setContentsMargins(60, 0, 60, 0);
+    auto* blockColumn = new QVBoxLayout(fieldPane);
+    blockColumn->setContentsMargins(fieldMargin, 0, fieldMargin, 0);
     blockColumn->setSpacing(0);
     // A new field makes the column taller before the scroll area grows the
     // pane; laid out at the old height, every block, and so every field,
@@ -200,18 +229,21 @@ void takeNaturalSize()
     if (sizedByOthers)
         return;
     const QSize size = naturalSize();
-    if (size == top->size())
+    const QSize current = top()->size();
+    // A window a pixel short of a size that was rounded down is at it.
+    if (current == size || current == size - QSize(0, roundingSlack))
         return; // nothing to ask for, and so nothing the window system will report
-    requestedSizes.append(size);
-    top->resize(size);
+    noteRequestedSize(size);
+    top()->resize(size);
     keepOnScreen();
 }
 
 QLineEdit* addPasswordField(const QString& password)
 {
     QVBoxLayout* block = blockWithRoom();
+    constexpr int widthInCharacters = 20;
     auto* field = new QLineEdit(block->parentWidget());
-    field->setFixedWidth(widthForCharacters(field, 20));
+    field->setFixedWidth(widthForCharacters(field, widthInCharacters));
     const int number = (blockCount() - 1) * fieldsPerBlock + block->count() + 1;
     field->setAccessibleName(QStringLiteral("Password %1").arg(number));
     block->addWidget(field, 0, Qt::AlignCenter);

@@ -9,7 +9,8 @@ class QWidget;
 // takes all the height between "New Password" and "Exit" and scrolls, with
 // its scroll bar beside the fields, once it holds more than fits. It gives
 // way first when the window is short, down to nothing. The caller places it
-// in the window's layout with a stretch, so that it gets that height.
+// in the window's layout with a stretch, so that it gets that height. A
+// window has one column; the two functions below work on the newest.
 QScrollArea* createFieldColumn(QWidget* top);
 
 // Gives the window its natural size, capped by the screen, as long as the

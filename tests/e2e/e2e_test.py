@@ -3,7 +3,8 @@ read the way a screen reader reads it (AT-SPI), driven by real pointer and
 keyboard events (xdotool), copying through the real clipboard (xclip).
 
 Usage: e2e_test.py PROGRAM [TEST...]   (inside tools/x_session): every test, or
-the named ones. Passwords are compared, never printed."""
+the named ones; BROKEN_RANDOM_PROGRAM names the program built with a random
+source that fails. Passwords are compared, never printed."""
 
 import os
 import subprocess
@@ -17,9 +18,9 @@ from session import (LABEL, TITLE, button, descendants, exit_status, extents, fi
 PROGRAM = os.path.abspath(sys.argv[1])
 
 
-def start(*arguments):
+def start(*arguments, program=PROGRAM):
     environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-    process = subprocess.Popen([PROGRAM, *arguments], env=environment)
+    process = subprocess.Popen([program, *arguments], env=environment)
     started.append(process)
     return process
 
@@ -28,10 +29,24 @@ def xdotool(*arguments):
     subprocess.run(["xdotool", *map(str, arguments)], check=True)
 
 
+def on_screen(node):
+    """A widget's place in the screen's pixels, as xdotool and xwininfo take
+    them. At a scale factor, Qt 6.4 gives places in the accessibility tree
+    in its own scaled pixels; the window's width in both tells the ratio."""
+    frame = node
+    while frame.parent.getRole() != pyatspi.ROLE_APPLICATION:
+        frame = frame.parent
+    info = subprocess.run(["xwininfo", "-id", window_id()], capture_output=True, text=True,
+                          check=True).stdout
+    width = int(next(line for line in info.splitlines() if "Width:" in line).split()[1])
+    ratio = width / extents(frame)[2]
+    return tuple(round(value * ratio) for value in extents(node))
+
+
 def click(node):
     # No --sync: it waits for the pointer to move, and when it is already
     # there it waits in vain. The X server keeps the move before the click.
-    x, y, w, h = extents(node)
+    x, y, w, h = on_screen(node)
     xdotool("mousemove", x + w // 2, y + h // 2, "click", "1")
 
 
@@ -62,18 +77,82 @@ def test_press_select_copy_and_exit():
     field = fields(window)[1]
     password = text_of(field)
     assert is_password(password)
-    x, y, w, h = extents(field)
-    xdotool("mousemove", x + 4, y + h // 2, "mousedown", "1")
-    xdotool("mousemove", x + w - 4, y + h // 2, "mouseup", "1")
+    drag_over(field)
     xdotool("key", "ctrl+c")
-
-    def clipboard():
-        copied = subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True,
-                                text=True, timeout=5)
-        return copied.returncode == 0 and copied.stdout == password
-    wait_for("the password on the clipboard", clipboard, timeout=5)
+    wait_for("the password on the clipboard", lambda: selection("clipboard") == password,
+             timeout=5)
 
     click(button(window, "Exit"))
+    assert exit_status(process) == 0
+
+
+def drag_over(field):
+    x, y, w, h = on_screen(field)
+    xdotool("mousemove", x + 4, y + h // 2, "mousedown", "1")
+    xdotool("mousemove", x + w - 4, y + h // 2, "mouseup", "1")
+
+
+def selection(name):
+    """The text of an X selection ("clipboard" or "primary"), or None."""
+    copied = subprocess.run(["xclip", "-selection", name, "-o"], capture_output=True, text=True,
+                            timeout=5)
+    return copied.stdout if copied.returncode == 0 else None
+
+
+def test_the_program_copies_nothing_of_its_own():
+    # Another program's copy stays on the clipboard through presses, a mouse
+    # selection and Exit. The selection reaches the primary selection, as in
+    # any text field, for a middle click to paste.
+    other = "copied by another program"
+    subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=other, text=True,
+                   check=True, timeout=5)
+    process = start()
+    window = window_of(process)
+    for count in (1, 2, 3):
+        click(button(window, "New Password"))
+        wait_for(f"field {count}", lambda: len(fields(window)) == count)
+    assert selection("clipboard") == other, "a press changed the clipboard"
+
+    field = fields(window)[1]
+    drag_over(field)
+    wait_for("the password in the primary selection",
+             lambda: selection("primary") == text_of(field), timeout=5)
+    assert selection("clipboard") == other, "a selection changed the clipboard"
+
+    click(button(window, "Exit"))
+    assert exit_status(process) == 0
+    assert selection("clipboard") == other, "Exit changed the clipboard"
+
+
+def main_window_id(process):
+    """The program's main window: its failure message has the same title,
+    and is transient for it."""
+    def probe():
+        ids = subprocess.run(["xdotool", "search", "--pid", str(process.pid), "--name",
+                              f"^{TITLE}$"], capture_output=True, text=True).stdout.split()
+        return next((wid for wid in ids if "WM_TRANSIENT_FOR(WINDOW)" not in subprocess.run(
+            ["xprop", "-id", wid, "WM_TRANSIENT_FOR"], capture_output=True,
+            text=True).stdout), None)
+    return wait_for("the main window", probe)
+
+
+def test_closing_the_window_while_a_random_source_failure_is_shown_ends_with_success():
+    process = start(program=os.environ["BROKEN_RANDOM_PROGRAM"])
+    window = window_of(process)
+    click(button(window, "New Password"))
+
+    def message():
+        for app in pyatspi.Registry.getDesktop(0):
+            if app is not None and app.get_process_id() == process.pid:
+                for frame in app:
+                    if frame is not None and frame.name == TITLE and any(
+                            "random source failed" in (label.name or "")
+                            for label in descendants(frame, pyatspi.ROLE_LABEL)):
+                        return frame
+        return None
+    wait_for("the failure message", message)
+    assert fields(window) == [], "a field was added"
+    subprocess.run(["wmctrl", "-i", "-c", main_window_id(process)], check=True)
     assert exit_status(process) == 0
 
 
@@ -113,8 +192,8 @@ def test_a_column_taller_than_the_screen_scrolls_and_stays_on_screen():
     assert len(bars) == 1, f"{len(bars)} scroll bars showing"
     newest = fields(window)[-1]
     assert newest.name == f"Password {presses}", newest.name
-    _, field_y, _, field_height = extents(newest)
-    _, exit_y, _, exit_height = extents(button(window, "Exit"))
+    _, field_y, _, field_height = on_screen(newest)
+    _, exit_y, _, exit_height = on_screen(button(window, "Exit"))
     assert field_y + field_height <= exit_y and exit_y + exit_height <= bottom
     click(button(window, "Exit"))
     assert exit_status(process) == 0
@@ -140,8 +219,14 @@ def test_rapid_clicks_keep_the_natural_size():
     for _ in range(10):
         xdotool("click", "1")
     wait_for("12 fields", lambda: len(fields(window)) == 12)
+    # At a fractional scale the window system sizes in steps of more than a
+    # pixel, so the window may be a pixel taller than its natural height.
     wait_for("the natural height",
-             lambda: extents(window)[3] == height + 11 * field_height, timeout=5)
+             lambda: extents(window)[3] - (height + 11 * field_height) in (0, 1), timeout=5)
+    # Sizes round at a fractional scale: a pixel short, the fields would scroll.
+    bars = [bar for bar in descendants(window, pyatspi.ROLE_SCROLL_BAR)
+            if bar.getState().contains(pyatspi.STATE_SHOWING)]
+    assert bars == [], "a scroll bar shows, though every field fits"
     click(button(window, "Exit"))
     assert exit_status(process) == 0
 

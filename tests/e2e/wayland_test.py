@@ -110,10 +110,18 @@ def press_exit(process):
     keys(*["-k", "Tab"] * (len(fields(window_of(process))) + 1), "-k", "space")
 
 
-def clipboard():
-    copied = subprocess.run(["wl-paste", "--no-newline"], capture_output=True, text=True,
-                            timeout=5)
+def clipboard(primary=False):
+    """The clipboard's text, or with `primary` the primary selection's."""
+    copied = subprocess.run(["wl-paste", "--no-newline", *(["--primary"] if primary else [])],
+                            capture_output=True, text=True, timeout=5)
     return copied.stdout if copied.returncode == 0 else None
+
+
+def drag_over(process, field):
+    """Selects a field's text with the mouse, from just inside its left edge
+    to past its text."""
+    x, y, width, height = extents(field)
+    drag(process, (x + 1, y + height // 2), (x + width - 3, y + height // 2))
 
 
 def test_a_floating_window_follows_its_natural_size_and_copies_a_password():
@@ -127,18 +135,38 @@ def test_a_floating_window_follows_its_natural_size_and_copies_a_password():
     wait_for("the natural height",
              lambda: content(process)[3] == height + 3 * field_height, timeout=5)
 
-    # Select the second password with the mouse, from just inside the field's
-    # left edge to past its text, and copy it.
+    # Select the second password with the mouse and copy it.
     second = fields(window)[1]
     password = text_of(second)
     assert is_password(password)
-    x, y, width, height = extents(second)
-    drag(process, (x + 1, y + height // 2), (x + width - 3, y + height // 2))
+    drag_over(process, second)
     keys("-M", "ctrl", "c", "-m", "ctrl")
     wait_for("the password on the clipboard", lambda: clipboard() == password, timeout=5)
 
     click(process, button(window, "Exit"))
     assert exit_status(process) == 0
+
+
+def test_the_program_copies_nothing_of_its_own():
+    # Another program's copy stays on the clipboard through presses, a mouse
+    # selection and Exit. The selection reaches the primary selection, as in
+    # any text field, for a middle click to paste.
+    other = "copied by another program"
+    subprocess.run(["wl-copy", other], check=True, timeout=5)
+    process, window = start()
+    for count in (1, 2, 3):
+        press_new_password(window, count)
+    assert clipboard() == other, "a press changed the clipboard"
+
+    second = fields(window)[1]
+    drag_over(process, second)
+    wait_for("the password in the primary selection",
+             lambda: clipboard(primary=True) == text_of(second), timeout=5)
+    assert clipboard() == other, "a selection changed the clipboard"
+
+    click(process, button(window, "Exit"))
+    assert exit_status(process) == 0
+    assert clipboard() == other, "Exit changed the clipboard"
 
 
 def test_a_tall_floating_window_stays_within_half_the_screen_and_scrolls():
