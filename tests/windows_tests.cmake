@@ -4,8 +4,14 @@
 get_target_property(qt_core_dll Qt6::Core IMPORTED_LOCATION_RELEASE)
 get_filename_component(qt_bin ${qt_core_dll} DIRECTORY)
 set(winepath "Z:${qt_bin}\\;Z:${WINDOWS_RUNTIME_DIR}")
-set(wine_environment "WINEPATH=${winepath}" "WINEDEBUG=-all" "WINEDLLOVERRIDES=mscoree,mshtml="
-                     "WINEPREFIX=${CMAKE_BINARY_DIR}/wine")
+# The prefix made by tools/wine-prefix, with Wine's home in it and its menu
+# builder off.
+set(wine_home ${CMAKE_BINARY_DIR}/wine/home)
+set(wine_environment "WINEPATH=${winepath}" "WINEDEBUG=-all"
+                     "WINEDLLOVERRIDES=mscoree,mshtml=\;winemenubuilder.exe=d"
+                     "WINEPREFIX=${CMAKE_BINARY_DIR}/wine" "HOME=${wine_home}"
+                     "XDG_CONFIG_HOME=${wine_home}/.config" "XDG_DATA_HOME=${wine_home}/.local/share"
+                     "XDG_CACHE_HOME=${wine_home}/.cache")
 set(x_session ${PROJECT_SOURCE_DIR}/tools/x_session)
 
 add_test(NAME generator COMMAND generator_test)
