@@ -64,7 +64,7 @@ install(FILES /usr/share/doc/mingw-w64-x86-64-dev/copyright DESTINATION ${licenc
 set(CPACK_GENERATOR NSIS ZIP)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_NAME PasswordGenerator)
-set(CPACK_PACKAGE_VENDOR "The Password Generator developers")
+set(CPACK_PACKAGE_VENDOR ${VENDOR})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Makes random passwords to select and copy")
 set(CPACK_PACKAGE_FILE_NAME PasswordGenerator-${PROJECT_VERSION}-win64)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "Password Generator")
@@ -74,6 +74,30 @@ set(CPACK_NSIS_PACKAGE_NAME "Password Generator")
 set(CPACK_NSIS_DISPLAY_NAME "Password Generator")
 set(CPACK_NSIS_INSTALLED_ICON_NAME bin\\\\password-generator.exe)
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
-# A 64-bit installer, so that it runs where only 64-bit programs do.
-set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+# Signed when there is a certificate (tools/sign): the programs and DLLs
+# before they are packed, the uninstaller and the installer once NSIS has
+# written them.
+set(sign ${PROJECT_SOURCE_DIR}/tools/sign)
+set(CPACK_SIGN_TOOL ${sign})
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/sign_staged.cmake)
+# A 64-bit installer, so that it runs where only 64-bit programs do; no file
+# times stored, so that the same files make the same installer; and version
+# information, for Explorer and the SmartScreen prompt.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode
+  SetDateSave off
+  VIProductVersion ${VERSION_QUAD}
+  VIFileVersion ${VERSION_QUAD}
+  VIAddVersionKey ProductName \"Password Generator\"
+  VIAddVersionKey FileDescription \"Password Generator\"
+  VIAddVersionKey CompanyName \"${VENDOR}\"
+  VIAddVersionKey LegalCopyright \"${COPYRIGHT}\"
+  VIAddVersionKey ProductVersion ${PROJECT_VERSION}
+  VIAddVersionKey FileVersion ${PROJECT_VERSION}
+  !uninstfinalize '\"${sign}\" \"%1\"'
+  !finalize '\"${sign}\" \"%1\"'")
+# A newer version replaces an older one in place: the old one is uninstalled
+# first, so no file it alone shipped stays behind. Uninstalling removes the
+# vendor's key too, which only this program uses.
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "DeleteRegKey SHCTX \"Software\\${VENDOR}\"")
 include(CPack)
