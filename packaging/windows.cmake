@@ -62,6 +62,8 @@ install(FILES /usr/share/doc/mingw-w64-x86-64-dev/copyright DESTINATION ${licenc
         RENAME winpthreads-copyright.txt)
 
 set(CPACK_GENERATOR NSIS ZIP)
+# The values below reach NSIS as they are written here.
+set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_NAME PasswordGenerator)
 set(CPACK_PACKAGE_VENDOR ${VENDOR})
@@ -72,7 +74,7 @@ set(CPACK_PACKAGE_EXECUTABLES password-generator "Password Generator")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_NSIS_PACKAGE_NAME "Password Generator")
 set(CPACK_NSIS_DISPLAY_NAME "Password Generator")
-set(CPACK_NSIS_INSTALLED_ICON_NAME bin\\\\password-generator.exe)
+set(CPACK_NSIS_INSTALLED_ICON_NAME bin\\password-generator.exe)
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 # Signed when there is a certificate (tools/sign): the programs and DLLs
 # before they are packed, the uninstaller and the installer once NSIS has
