@@ -5,7 +5,6 @@
 #include <QBoxLayout>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QList>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
@@ -17,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 
