@@ -20,7 +20,7 @@ bool isPlatformNote(const QString& message)
         QStringLiteral("EnableNonClientDpiScaling() failed"),
         QStringLiteral("SetProcessDpiAwarenessContext("),
         QStringLiteral("QPixmap::fromWinHICON(), failed to GetIconInfo()"),
-        QStringLiteral("Unable to open monitor interface to "), // Qt 6.8 under Wine 10
+        QStringLiteral("\"Unable to open monitor interface to "), // Qt 6.8 under Wine 10
 #endif
     };
     return std::any_of(notes.begin(), notes.end(),
