@@ -10,12 +10,14 @@
 namespace {
 
 // Any warning Qt prints during a test is a fault of the window, except the
-// offscreen platform's note that it keeps no size limits for a window manager
-// and, on Windows, what Qt says of calls that Wine does not implement.
+// offscreen platform's notes that it keeps no size limits for a window
+// manager and no stacking order and, on Windows, what Qt says of calls that Wine does not
+// implement.
 bool isPlatformNote(const QString& message)
 {
     static const QStringList notes = {
         QStringLiteral("This plugin does not support propagateSizeHints()"),
+        QStringLiteral("This plugin does not support raise()"),
 #ifdef _WIN32
         QStringLiteral("EnableNonClientDpiScaling() failed"),
         QStringLiteral("SetProcessDpiAwarenessContext("),

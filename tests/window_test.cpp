@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
 
 TEST_F(Window, StartsWithLabelAndTwoButtonsOnly)
@@ -142,10 +144,57 @@ TEST_F(Window, HandResizedWindowKeepsItsSizeAndOpensRoomAboveExit)
     EXPECT_EQ(visibleScrollBar(), nullptr);
 }
 
-// A tiling layout gives the window less height than its column needs: the
-// fields scroll between "New Password" and "Exit", the newest in view, and
-// "Exit" stays inside the window at its bottom edge.
-TEST_F(Window, WindowShorterThanItsColumnScrollsTheFields)
+// Each press after someone else sized the window shows its field whole,
+// inside the field area and above "Exit": the window grows to its natural
+// height where it is shorter, and keeps any width or height it was given
+// beyond that. The untouched window is the control.
+TEST_F(Window, EachPressShowsItsFieldWhateverSizedTheWindowBefore)
+{
+    const struct {
+        const char* name;
+        int pressesBefore;
+        std::function<void(QWidget*, int fieldHeight)> resize;
+    } cases[] = {
+        {"untouched", 0, [](QWidget*, int) {}},
+        {"widened by a few pixels before the first press", 0,
+         [](QWidget* w, int) { w->resize(w->width() + 4, w->height()); }},
+        {"maximised and restored", 0,
+         [](QWidget* w, int) {
+             w->showMaximized();
+             QCoreApplication::processEvents();
+             w->showNormal();
+         }},
+        {"made shorter than natural by hand after five fields", 5,
+         [](QWidget* w, int fieldHeight) { w->resize(w->width(), w->height() - 3 * fieldHeight); }},
+    };
+    for (const auto& [name, pressesBefore, resize] : cases) {
+        SCOPED_TRACE(name);
+        top = buildMainWindow();
+        SetUp();
+        for (int i = 0; i < pressesBefore; ++i)
+            press(QStringLiteral("New Password"));
+        resize(top.get(), fields().isEmpty() ? 0 : fields().first()->height());
+        QCoreApplication::processEvents();
+        const int givenWidth = top->width();
+        QPushButton* exit = button(QStringLiteral("Exit"));
+        for (int i = 0; i < 3; ++i) {
+            press(QStringLiteral("New Password"));
+            QLineEdit* newest = fields().last();
+            ASSERT_EQ(newest->visibleRegion(), QRegion(newest->rect()))
+                << "field " << fields().size() << " is not in view";
+            ASSERT_LE(place(newest).bottom() + 1, place(exit).y());
+        }
+        EXPECT_EQ(top->height(), naturalWindowSize().height());
+        EXPECT_EQ(top->width(), std::max(givenWidth, naturalWindowSize().width()));
+        EXPECT_EQ(place(exit).bottom() + 1 + 5, top->height());
+        EXPECT_EQ(visibleScrollBar(), nullptr);
+    }
+}
+
+// A tiling window manager answers a press's resize with its tile again,
+// shorter than the column: the fields scroll between "New Password" and
+// "Exit", the newest in view, and "Exit" stays at the bottom edge.
+TEST_F(Window, TileShorterThanTheColumnScrollsTheFields)
 {
     for (int i = 0; i < 10; ++i)
         press(QStringLiteral("New Password"));
@@ -154,6 +203,8 @@ TEST_F(Window, WindowShorterThanItsColumnScrollsTheFields)
     top->resize(tile);
     QCoreApplication::processEvents();
     press(QStringLiteral("New Password"));
+    top->resize(tile);
+    QCoreApplication::processEvents();
 
     EXPECT_EQ(top->size(), tile);
     QPushButton* exit = button(QStringLiteral("Exit"));
@@ -172,6 +223,24 @@ TEST_F(Window, WindowShorterThanItsColumnScrollsTheFields)
     for (const QWidget* widget : column())
         if (!qobject_cast<const QLineEdit*>(widget))
             expectCentred(widget);
+}
+
+// A maximised window stays so; its fields scroll once they fill it, the
+// newest in view.
+TEST_F(Window, MaximisedWindowStaysMaximisedAndScrolls)
+{
+    top->showMaximized();
+    QCoreApplication::processEvents();
+    const QSize maximised = top->size();
+    int presses = 0;
+    while (!visibleScrollBar()) {
+        ASSERT_LT(presses++, 1000) << "the fields never filled the window";
+        press(QStringLiteral("New Password"));
+        ASSERT_EQ(top->size(), maximised);
+        QLineEdit* newest = fields().last();
+        ASSERT_EQ(newest->visibleRegion(), QRegion(newest->rect())) << presses << " fields";
+    }
+    EXPECT_TRUE(top->isMaximized());
 }
 
 // Shorter still, the field area gives way, down to nothing, before the
@@ -359,12 +428,14 @@ TEST_F(Window, ColumnTallerThanTheScreenScrollsBesideTheFields)
 TEST_F(Window, RandomSourceFailureIsShownAndAddsNoField)
 {
     breakSystemRandomSource(true);
-    press(QStringLiteral("New Password"));
+    for (int i = 0; i < 3; ++i)
+        press(QStringLiteral("New Password"));
     breakSystemRandomSource(false);
 
     EXPECT_TRUE(fields().isEmpty());
-    auto* box = top->findChild<QMessageBox*>();
-    ASSERT_NE(box, nullptr);
+    const QList<QMessageBox*> boxes = top->findChildren<QMessageBox*>();
+    ASSERT_EQ(boxes.size(), 1) << "one message, however often the button is pressed";
+    QMessageBox* box = boxes.first();
     EXPECT_TRUE(box->isVisible());
     EXPECT_TRUE(box->text().contains(QStringLiteral("random source failed")));
     EXPECT_TRUE(box->text().contains(QString::fromLocal8Bit(brokenSourceError().message())));

@@ -20,13 +20,15 @@
 namespace {
 
 // The column's state: its scroll area in the window; whether someone else
-// has sized the window; and the pixel more to ask for where the window
-// system rounds sizes down (see learnRoundingDown). The sizes the program
-// asked for are kept in requested_sizes.cpp; everything else is read from
-// the widgets.
+// has sized the window; the pixel more to ask for where the window system rounds sizes down (see
+// learnRoundingDown); and the end of the scroll range before its latest
+// change (see keepTheEndInView). The sizes the
+// program asked for are kept in requested_sizes.cpp; everything else is
+// read from the widgets.
 QPointer<QScrollArea> fieldArea;
 bool sizedByOthers = false;
 int roundingSlack = 0;
+int previousScrollEnd = 0;
 
 QWidget* top()
 {
@@ -96,10 +98,18 @@ void fitAreaWidth(bool scrolls)
 // Compositors place a new window about the middle of the screen and keep
 // its top edge as it grows, so there the window grows to half the screen's
 // height at most, which keeps "Exit" on the screen.
-int roomOnScreen()
+int roomOnScreen(const QScreen* screen)
 {
-    const int available = top()->screen()->availableGeometry().height();
+    const int available = screen->availableGeometry().height();
     return QGuiApplication::platformName().startsWith(u"wayland") ? available / 2 : available;
+}
+
+// The window's screen; after the last monitor is unplugged, the primary
+// screen, if any is left.
+const QScreen* screenOfWindow()
+{
+    const QScreen* screen = top()->screen();
+    return screen ? screen : QGuiApplication::primaryScreen();
 }
 
 // At a fractional scale, sizes and places on the screen are each rounded to
@@ -110,20 +120,41 @@ int fractionalRounding()
     return scale == std::floor(scale) ? 0 : 1;
 }
 
-// The window at the height of all its fields (and the pixel more that a
-// window system rounding down needs), but no taller than the room on the
-// screen, frame included (a pixel less at a fractional scale); the fields
-// scroll in what remains. Never shorter than the rest of the column. The
-// area's width is fitted on the way, before the window's width is read: a
-// scroll bar widens the window.
-QSize naturalSize()
+// The window at the height of its whole column, but no taller than the
+// room on the screen, frame included (a pixel less at a fractional scale);
+// the fields scroll in what remains. Never shorter than the column without
+// its fields.
+int naturalHeight(int rest, int column)
 {
-    const int fields = fieldArea->widget()->sizeHint().height() + roundingSlack;
+    const QScreen* screen = screenOfWindow();
+    if (!screen)
+        return column;
     const int frame = top()->frameGeometry().height() - top()->height();
-    const int room = roomOnScreen() - frame - fractionalRounding();
-    const int rest = top()->sizeHint().height(); // the area counts no height of its own
-    fitAreaWidth(rest + fields > room);
-    return {top()->sizeHint().width(), std::max(rest, std::min(rest + fields, room))};
+    const int room = roomOnScreen(screen) - frame - fractionalRounding();
+    return std::max(rest, std::min(column, room));
+}
+
+// The height of the newest field, or 0 when there is none.
+int newestFieldHeight()
+{
+    if (blockCount() == 0)
+        return 0;
+    QLayout* block = blockColumn()->itemAt(blockCount() - 1)->widget()->layout();
+    return block->itemAt(block->count() - 1)->widget()->sizeHint().height();
+}
+
+// Maximised or full screen, the window is the screen's; its fields scroll.
+// On Wayland a program does not ask for a size, it takes one, and it cannot
+// tell a tile from a floating window: a window grown past its tile would be
+// cut off there by the compositor, "Exit" with it. So there a window that
+// someone else sized keeps its size as long as the field area has room for
+// the newest field, which scrolls into view.
+bool keepsItsSize()
+{
+    if (top()->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return true;
+    return sizedByOthers && QGuiApplication::platformName().startsWith(u"wayland") &&
+           fieldArea->height() >= newestFieldHeight();
 }
 
 // Some window systems size a window in steps and round a request down to
@@ -168,7 +199,10 @@ void watchWindowSize()
 // that "Exit" stays on the screen.
 void keepOnScreen()
 {
-    const QRect available = top()->screen()->availableGeometry();
+    const QScreen* screen = screenOfWindow();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
     const QRect frame = top()->frameGeometry();
     const int overflow = frame.bottom() - available.bottom() + fractionalRounding();
     if (overflow > 0)
@@ -184,6 +218,17 @@ void scrollToNewestField()
     bar->setValue(bar->maximum());
 }
 
+// A view at the end of the column stays there when the range changes: the
+// newest field stays in view when a window manager answers a press's resize
+// with a smaller one (a tile it keeps). A view scrolled elsewhere stays put.
+void keepTheEndInView(int end)
+{
+    QScrollBar* bar = fieldArea->verticalScrollBar();
+    if (bar->value() == previousScrollEnd)
+        bar->setValue(end);
+    previousScrollEnd = end;
+}
+
 } // namespace
 
 QScrollArea* createFieldColumn(QWidget* top)
@@ -192,6 +237,7 @@ QScrollArea* createFieldColumn(QWidget* top)
     forgetRequestedSizes();
     sizedByOthers = false;
     roundingSlack = 0;
+    previousScrollEnd = 0;
     fieldArea = new QScrollArea(top);
     fieldArea->setFrameShape(QFrame::NoFrame);
     fieldArea->setFocusPolicy(Qt::NoFocus); // Tab goes to the fields themselves
@@ -211,10 +257,12 @@ QScrollArea* createFieldColumn(QWidget* top)
     blockColumn->addStretch(1);
     fieldArea->setWidget(fieldPane);
     fitAreaWidth(false);
-    // While the program sizes the window it knows whether the fields will
-    // scroll; in a window sized by others, the scroll range tells.
     QObject::connect(fieldArea->verticalScrollBar(), &QScrollBar::rangeChanged, fieldArea,
                      [](int, int maximum) {
+                         keepTheEndInView(maximum);
+                         // While the program sizes the window it knows whether
+                         // the fields will scroll; in a window sized by
+                         // others, the scroll range tells.
                          if (sizedByOthers)
                              fitAreaWidth(maximum > 0);
                      });
@@ -224,14 +272,29 @@ QScrollArea* createFieldColumn(QWidget* top)
 
 void takeNaturalSize()
 {
-    if (sizedByOthers)
-        return;
-    const QSize size = naturalSize();
+    const int rest = top()->sizeHint().height(); // the area counts no height of its own
+    // With the pixel more that a window system rounding down needs.
+    const int column = rest + fieldArea->widget()->sizeHint().height() + roundingSlack;
     const QSize current = top()->size();
+    if (keepsItsSize()) {
+        fitAreaWidth(current.height() < column);
+        return;
+    }
+    // A window someone else sized never shrinks, but grows to show every
+    // field: a restore from maximised or a hand resize may have left it
+    // shorter than its column. A tiling window manager on X refuses, and
+    // the window keeps its tile.
+    const int height = sizedByOthers ? std::max(naturalHeight(rest, column), current.height())
+                                     : naturalHeight(rest, column);
+    // The area's width first: a scroll bar widens the window.
+    fitAreaWidth(height < column);
+    const int width = top()->sizeHint().width();
+    const QSize size(sizedByOthers ? std::max(width, current.width()) : width, height);
     // A window a pixel short of a size that was rounded down is at it.
     if (current == size || current == size - QSize(0, roundingSlack))
         return; // nothing to ask for, and so nothing the window system will report
-    noteRequestedSize(size);
+    if (!sizedByOthers)
+        noteRequestedSize(size);
     top()->resize(size);
     keepOnScreen();
 }

@@ -15,8 +15,9 @@ QScrollArea* createFieldColumn(QWidget* top);
 
 // Gives the window its natural size, capped by the screen, as long as the
 // program alone has sized it. Once anyone else has (a hand resize, a tiling
-// layout, a maximise), the window keeps the size it was given and the
-// column adapts to it.
+// layout, a maximise), it asks for the larger of the size it was given and
+// the natural one, so that it never shrinks and always shows the fields;
+// a maximised or full-screen window stays as it is.
 void takeNaturalSize();
 
 // Adds a field holding `password` below every earlier one, lets the window

@@ -19,6 +19,7 @@ namespace {
 
 QPointer<QWidget> top;
 QPointer<QPushButton> ExitButton;
+QPointer<QMessageBox> randomSourceFailure;
 
 // Adds `widget` to `column` in a strip of its own with the given margins,
 // centred at its natural size; a widget added without an alignment would be
@@ -33,6 +34,13 @@ void addCentred(QVBoxLayout* column, QWidget* widget, int horizontalMargin, int 
 
 void showRandomSourceFailure(const std::system_error& error)
 {
+    // One message at a time: a press while it is open brings it forward
+    // rather than stacking another exactly on top of it.
+    if (randomSourceFailure) {
+        randomSourceFailure->raise();
+        randomSourceFailure->activateWindow();
+        return;
+    }
     auto* box = new QMessageBox(QMessageBox::Critical, top->windowTitle(),
                                 QStringLiteral("No password could be made because the system's "
                                                "random source failed:\n%1")
@@ -44,6 +52,7 @@ void showRandomSourceFailure(const std::system_error& error)
     // box was found.
     box->setWindowModality(Qt::NonModal);
     box->show();
+    randomSourceFailure = box;
 }
 
 } // namespace

@@ -9,11 +9,12 @@ source that fails. Passwords are compared, never printed."""
 import os
 import subprocess
 import sys
+import time
 
 import pyatspi
 
-from session import (LABEL, TITLE, button, descendants, exit_status, extents, fields, is_password,
-                     run_tests, started, text_of, wait_for, window_of)
+from session import (LABEL, TITLE, button, descendants, exit_status, extents, fields,
+                     in_view_above_exit, is_password, run_tests, started, text_of, wait_for, window_of)
 
 PROGRAM = os.path.abspath(sys.argv[1])
 
@@ -136,10 +137,26 @@ def main_window_id(process):
     return wait_for("the main window", probe)
 
 
-def test_closing_the_window_while_a_random_source_failure_is_shown_ends_with_success():
+def message_window_ids(process):
+    """The program's windows transient for another: its failure messages."""
+    ids = subprocess.run(["xdotool", "search", "--pid", str(process.pid), "--name",
+                          f"^{TITLE}$"], capture_output=True, text=True).stdout.split()
+    return [wid for wid in ids if "WM_TRANSIENT_FOR(WINDOW)" in subprocess.run(
+        ["xprop", "-id", wid, "WM_TRANSIENT_FOR"], capture_output=True, text=True).stdout]
+
+
+def test_presses_while_a_random_source_failure_is_shown_keep_one_message_and_closing_ends_with_success():
     process = start(program=os.environ["BROKEN_RANDOM_PROGRAM"])
     window = window_of(process)
     click(button(window, "New Password"))
+    box = wait_for("the failure message", lambda: message_window_ids(process))[0]
+    # The user drags the message off the window and presses again, twice.
+    xdotool("windowmove", "--sync", box, 700, 600)
+    for _ in range(2):
+        click(button(window, "New Password"))
+    time.sleep(1)  # time for a second message to appear, if one would
+    boxes = message_window_ids(process)
+    assert boxes == [box], f"{len(boxes)} messages"
 
     def message():
         for app in pyatspi.Registry.getDesktop(0):
@@ -249,6 +266,70 @@ def test_a_window_near_the_bottom_moves_up_as_it_grows():
     assert top < placed, f"the window did not move up from {placed}"
     click(button(window, "Exit"))
     assert exit_status(process) == 0
+
+
+def window_size(wid):
+    info = subprocess.run(["xwininfo", "-id", wid], capture_output=True, text=True,
+                          check=True).stdout
+    value = {line.split(":")[0].strip(): line.split(":")[1].strip()
+             for line in info.splitlines() if ":" in line}
+    return int(value["Width"]), int(value["Height"])
+
+
+def wait_for_size(wid, changed_from):
+    return wait_for("the window manager's resize",
+                    lambda: window_size(wid) != changed_from and window_size(wid), timeout=5)
+
+
+def widened(wid, _):
+    width, height = window_size(wid)
+    xdotool("windowsize", wid, width + 4, height)
+    wait_for_size(wid, (width, height))
+
+
+def maximised_and_restored(wid, _):
+    size = window_size(wid)
+    for change in ("add", "remove"):
+        subprocess.run(["wmctrl", "-i", "-r", wid, "-b", f"{change},maximized_vert,maximized_horz"],
+                       check=True)
+        size = wait_for_size(wid, size)
+
+
+def made_shorter(wid, window):
+    width, height = window_size(wid)
+    field_height = on_screen(fields(window)[0])[3]
+    xdotool("windowsize", wid, width, height - 3 * field_height)
+    wait_for_size(wid, (width, height))
+
+
+def test_each_press_shows_its_field_whatever_sized_the_window_before():
+    # Someone else sizes the window (the window manager at a request of
+    # xdotool's or wmctrl's), then the user presses three times: each new
+    # field must be shown whole, inside the field area and above Exit. The
+    # untouched window is the control.
+    cases = [("untouched", 0, lambda wid, window: None), ("widened by 4 px", 0, widened),
+             ("maximised and restored", 0, maximised_and_restored),
+             ("made shorter by hand after five fields", 5, made_shorter)]
+    for name, presses_before, resize in cases:
+        process = start()
+        window = window_of(process)
+        new_password = button(window, "New Password")
+        for count in range(1, presses_before + 1):
+            click(new_password)
+            wait_for(f"field {count}", lambda: len(fields(window)) == count)
+        wid = window_id()
+        resize(wid, window)
+        given = window_size(wid)
+        for count in range(presses_before + 1, presses_before + 4):
+            click(new_password)
+            wait_for(f"field {count}", lambda: len(fields(window)) == count)
+            wait_for(f"{name}: field {count} in view above Exit",
+                     lambda: in_view_above_exit(window), timeout=5)
+        width, height = window_size(wid)
+        print(f"{name}: given {given[0]}x{given[1]}, after the presses {width}x{height}")
+        assert width >= given[0], f"{name}: narrower than given"
+        click(button(window, "Exit"))
+        assert exit_status(process) == 0
 
 
 def test_closing_through_the_window_manager_ends_with_success():

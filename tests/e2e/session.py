@@ -77,6 +77,27 @@ def extents(node):
     return box.x, box.y, box.width, box.height
 
 
+def in_view(node):
+    """Whether all of a widget's box is inside the box of each of its
+    ancestors up to the window: the accessibility tree gives a clipped
+    widget's whole box, and the scroll area's box is the part shown."""
+    x, y, width, height = extents(node)
+    ancestor = node.parent
+    while ancestor is not None and ancestor.getRole() != pyatspi.ROLE_APPLICATION:
+        ax, ay, aw, ah = extents(ancestor)
+        if x < ax or y < ay or x + width > ax + aw or y + height > ay + ah:
+            return False
+        ancestor = ancestor.parent
+    return True
+
+
+def in_view_above_exit(window):
+    """Whether the newest field is shown whole, above "Exit"."""
+    newest = fields(window)[-1]
+    _, y, _, height = extents(newest)
+    return in_view(newest) and y + height <= extents(button(window, "Exit"))[1]
+
+
 def run_tests(namespace, chosen):
     """Runs every test_ function of `namespace`, or the `chosen` ones, each
     reported; every process a test started is stopped after it."""

@@ -14,8 +14,8 @@ import os
 import subprocess
 import sys
 
-from session import (TITLE, button, exit_status, extents, fields, is_password, run_tests,
-                     started, text_of, wait_for, window_of)
+from session import (TITLE, button, exit_status, extents, fields, in_view_above_exit, is_password,
+                     run_tests, started, text_of, wait_for, window_of)
 
 PROGRAM = os.path.abspath(sys.argv[1])
 POINTER_DRAG = os.path.abspath(sys.argv[2])
@@ -167,6 +167,68 @@ def test_the_program_copies_nothing_of_its_own():
     click(process, button(window, "Exit"))
     assert exit_status(process) == 0
     assert clipboard() == other, "Exit changed the clipboard"
+
+
+def resized_by_sway(process, command):
+    size = content(process)[2:]
+    swaymsg(f"[pid={process.pid}] {command}")
+    wait_for("sway's resize", lambda: content(process)[2:] != size, timeout=5)
+
+
+def outer_size(process):
+    """The floating window's size with sway's frame, as sway's resize sets it."""
+    rect = node_of(process)["rect"]
+    return rect["width"], rect["height"]
+
+
+def widened(process, _):
+    width, height = outer_size(process)
+    resized_by_sway(process, f"resize set width {width + 4} px height {height} px")
+
+
+def full_screen_and_back(process, window):
+    # sway keeps no maximised state for a floating window: full screen is
+    # the nearest, and leaving it restores the size before, once sway has
+    # placed the window at its own size.
+    wait_for("sway to place the window", lambda: content(process)[2:] == extents(window)[2:])
+    for mode in (1, 0):
+        swaymsg(f"[pid={process.pid}] fullscreen toggle")
+        wait_for(f"full screen mode {mode}", lambda: node_of(process)["fullscreen_mode"] == mode
+                 and (content(process)[2:] == screen()) == (mode == 1), timeout=5)
+        wait_for("the program to take the size", lambda: extents(window)[2:] == content(process)[2:],
+                 timeout=5)
+
+
+def made_shorter(process, window):
+    width, height = outer_size(process)
+    field_height = extents(fields(window)[0])[3]
+    resized_by_sway(process, f"resize set width {width} px height {height - 3 * field_height} px")
+
+
+def test_each_press_shows_its_field_whatever_sized_the_window_before():
+    # sway sizes the floating window at a command of swaymsg's, then the
+    # user presses three times: each new field must be shown whole, inside
+    # the field area and above Exit. The untouched window is the control.
+    cases = [("untouched", 0, lambda process, window: None), ("widened by 4 px", 0, widened),
+             ("full screen and back", 0, full_screen_and_back),
+             ("made shorter by hand after five fields", 5, made_shorter)]
+    for name, presses_before, resize in cases:
+        process, window = start()
+        for count in range(1, presses_before + 1):
+            press_new_password(window, count)
+        resize(process, window)
+        given = content(process)[2:]
+        for count in range(presses_before + 1, presses_before + 4):
+            press_new_password(window, count)
+            wait_for(f"{name}: field {count} in view above Exit",
+                     lambda: in_view_above_exit(window), timeout=5)
+            _, y, _, height = extents(fields(window)[-1])
+            assert y + height <= content(process)[3], f"{name}: field {count} below the window"
+        width, height = content(process)[2:]
+        print(f"{name}: given {given[0]}x{given[1]}, after the presses {width}x{height}")
+        assert width >= given[0], f"{name}: narrower than given"
+        press_exit(process)
+        assert exit_status(process) == 0
 
 
 def test_a_tall_floating_window_stays_within_half_the_screen_and_scrolls():
