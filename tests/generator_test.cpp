@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "failing_random_source.h"
+#include "secure_random.h"
 
 #include <algorithm>
 #include <array>
@@ -138,6 +139,50 @@ TEST(Generator, UnreadableSystemSourceThrowsTheSystemError)
     breakSystemRandomSource(false);
     EXPECT_EQ(makePassword().size(), 10u);
 }
+
+#ifndef _WIN32 // BCryptGenRandom fills the whole buffer or fails
+// getrandom delivers fewer bytes than asked for, or is interrupted before it
+// delivers any: the request is still filled to the end, and no EINTR is
+// taken for a failure.
+TEST(SystemRandomSource, ShortAndInterruptedReadsStillFillTheWholeRequest)
+{
+    const struct {
+        const char* name;
+        std::size_t mostPerCall;
+        int interruptions;
+        int calls;
+    } cases[] = {
+        {"one byte a call", 1, 0, 32},
+        {"seven bytes a call", 7, 0, 5},
+        {"interrupted three times", 0, 3, 4},
+        {"five bytes a call, interrupted twice", 5, 2, 9},
+    };
+    for (const auto& [name, mostPerCall, interruptions, calls] : cases) {
+        SCOPED_TRACE(name);
+        limitSystemRandomReads(mostPerCall);
+        interruptSystemRandomSource(interruptions);
+        std::array<unsigned char, 32> bytes{};
+        EXPECT_NO_THROW(fillSecureRandom(bytes));
+        EXPECT_EQ(systemRandomSourceUse().calls, calls);
+        EXPECT_EQ(systemRandomSourceUse().bytes, bytes.size());
+    }
+
+    limitSystemRandomReads(1);
+    interruptSystemRandomSource(2);
+    const std::string password = makePassword();
+    const RandomSourceUse use = systemRandomSourceUse();
+    limitSystemRandomReads(0);
+    EXPECT_EQ(password.size(), 10u);
+    for (std::size_t i = 0; i < password.size(); ++i) {
+        EXPECT_NE(pool.find(password[i]), std::string_view::npos);
+        EXPECT_EQ(password.find(password[i], i + 1), std::string::npos) << "repeated character";
+    }
+    // Whole batches of 32 bytes (a second one 0.44% of the time), a byte a call.
+    EXPECT_GT(use.bytes, 0u);
+    EXPECT_EQ(use.bytes % 32, 0u);
+    EXPECT_EQ(use.calls, int(use.bytes) + 2);
+}
+#endif
 
 // Each position of each password should show every pool character equally
 // often. 720,000 passwords give 10,000 expected per character and position.
