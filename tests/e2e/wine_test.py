@@ -14,6 +14,7 @@ with a random source that fails. Passwords are compared, never printed."""
 import os
 import subprocess
 import sys
+import time
 
 from session import TITLE, exit_status, is_password, run_tests, started, wait_for
 
@@ -164,15 +165,90 @@ def test_closing_the_window_ends_with_success():
     assert exit_status(window.process) == 0
 
 
-def test_closing_the_window_while_a_random_source_failure_is_shown_ends_with_success():
+def test_presses_while_a_random_source_failure_is_shown_keep_one_message_and_closing_ends_with_success():
     window = start(os.environ["BROKEN_RANDOM_PROGRAM"])
     new_password, _, _ = window.widgets(0)
     window.click(new_password)
+
     # The message is a second window with the program's title.
-    wait_for("the failure message", lambda: len(run(
-        "xdotool", "search", "--onlyvisible", "--name", f"^{TITLE}$").split()) == 2)
+    def windows():
+        return run("xdotool", "search", "--onlyvisible", "--name", f"^{TITLE}$").split()
+    wait_for("the failure message", lambda: len(windows()) == 2)
+    # The user drags the message off the window and presses again, twice.
+    box = next(wid for wid in windows() if wid != window.wid)
+    xdotool("windowmove", "--sync", box, 700, 600)
+    for _ in range(2):
+        window.click(new_password)
+    time.sleep(1)  # time for a second message to appear, if one would
+    assert len(windows()) == 2, f"{len(windows()) - 1} messages"
     run("wmctrl", "-i", "-c", window.wid)
     assert exit_status(window.process) == 0
+
+
+def wait_for_size(window, changed_from):
+    return wait_for("the window manager's resize",
+                    lambda: window.geometry()[2:] != changed_from and window.geometry()[2:],
+                    timeout=10)
+
+
+def widened(window, _):
+    width, height = size = window.geometry()[2:]
+    xdotool("windowsize", window.wid, width + 4, height)
+    wait_for_size(window, size)
+
+
+def maximised_and_restored(window, _):
+    size = window.geometry()[2:]
+    for change in ("add", "remove"):
+        run("wmctrl", "-i", "-r", window.wid, "-b", f"{change},maximized_vert,maximized_horz")
+        size = wait_for_size(window, size)
+
+
+def made_shorter(window, field_height):
+    width, height = size = window.geometry()[2:]
+    xdotool("windowsize", window.wid, width, height - 3 * field_height)
+    wait_for_size(window, size)
+
+
+def test_each_press_shows_its_field_whatever_sized_the_window_before():
+    # Someone else sizes the window (the window manager at a request of
+    # xdotool's or wmctrl's), then the user presses three times: each new
+    # field must show in the picture, whole, between New Password and Exit.
+    # The untouched window is the control, and gives a field's height.
+    cases = [("untouched", 0, lambda window, field_height: None), ("widened by 4 px", 0, widened),
+             ("maximised and restored", 0, maximised_and_restored),
+             ("made shorter by hand after five fields", 5, made_shorter)]
+    field_height = None
+    for name, presses_before, resize in cases:
+        window = start()
+        for count in range(presses_before):
+            press_new_password(window, count)
+        resize(window, field_height)
+        given = window.geometry()[2:]
+        for count in range(presses_before + 1, presses_before + 4):
+            new_password, _, _ = window.widgets(count - 1)
+            window.click(new_password)
+
+            def fields_shown():
+                """The height of the block of fields, once the picture holds still."""
+                blocks = window.blocks()
+                if len(blocks) < 4 or blocks != window.blocks():
+                    return None
+                fields, exit_button = blocks[-2], blocks[-1]
+                shown = fields[1] - fields[0]
+                return shown if fields[1] + 5 <= exit_button[0] and shown % count == 0 else None
+            def all_fields_shown():
+                shown = fields_shown()
+                return shown if shown and shown == count * (field_height or shown) else None
+            shown = wait_for(f"{name}: field {count} between New Password and Exit",
+                             all_fields_shown)
+            field_height = field_height or shown // count
+        width, height = window.geometry()[2:]
+        print(f"{name}: given {given[0]}x{given[1]}, after the presses {width}x{height}")
+        assert width >= given[0], f"{name}: narrower than given"
+        _, _, exit_button = window.widgets(presses_before + 3)
+        window.click(exit_button)
+        assert exit_status(window.process) == 0
 
 
 def main():
