@@ -48,6 +48,12 @@ execute_process(COMMAND dpkg-query -W -f=\${source:Version} qt6-base-dev
                 OUTPUT_VARIABLE QT_DEBIAN_VERSION COMMAND_ERROR_IS_FATAL ANY)
 file(STRINGS /etc/os-release QT_DEBIAN_RELEASE REGEX "^PRETTY_NAME=")
 string(REGEX REPLACE "^PRETTY_NAME=\"?([^\"]*)\"?$" "\\1" QT_DEBIAN_RELEASE "${QT_DEBIAN_RELEASE}")
+# tools/qt-windows records which source file it was built from, and its hash.
+get_filename_component(qt_prefix ${Qt6_DIR}/../../.. ABSOLUTE)
+file(READ ${qt_prefix}/qt6-base-source.txt qt_source)
+string(REGEX MATCH "^([^ ]+) ([0-9a-f]+)" qt_source "${qt_source}")
+set(QT_DSC ${CMAKE_MATCH_1})
+set(QT_DSC_SHA256 ${CMAKE_MATCH_2})
 configure_file(Qt-source.txt.in Qt-source.txt @ONLY)
 set(licences ${destination}/licences)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${licences} RENAME PasswordGenerator-MIT.txt)
