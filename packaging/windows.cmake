@@ -84,7 +84,8 @@ set(CPACK_NSIS_INSTALLED_ICON_NAME bin\\password-generator.exe)
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 # Signed when there is a certificate (tools/sign): the programs and DLLs
 # before they are packed, the uninstaller and the installer once NSIS has
-# written them.
+# written them. makensis ignores a finalize command's status unless told
+# what it must be.
 set(sign ${PROJECT_SOURCE_DIR}/tools/sign)
 set(CPACK_SIGN_TOOL ${sign})
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/sign_staged.cmake)
@@ -101,11 +102,20 @@ set(CPACK_NSIS_DEFINES "Target amd64-unicode
   VIAddVersionKey LegalCopyright \"${COPYRIGHT}\"
   VIAddVersionKey ProductVersion ${PROJECT_VERSION}
   VIAddVersionKey FileVersion ${PROJECT_VERSION}
-  !uninstfinalize '\"${sign}\" \"%1\"'
-  !finalize '\"${sign}\" \"%1\"'")
+  !uninstfinalize '\"${sign}\" \"%1\"' = 0
+  !finalize '\"${sign}\" \"%1\"' = 0")
 # A newer version replaces an older one in place: the old one is uninstalled
 # first, so no file it alone shipped stays behind. Uninstalling removes the
 # vendor's key too, which only this program uses.
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+if(NOT VENDOR)
+    # "Software\" alone would be every vendor's key.
+    message(FATAL_ERROR "VENDOR is empty: the uninstaller would delete HKLM\\Software")
+endif()
 set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "DeleteRegKey SHCTX \"Software\\${VENDOR}\"")
+# The uninstaller removes the shortcuts from the default Start-menu folder
+# and from the one chosen at install (kept with the installed programs'
+# entry); the program's own shortcut is removed from the second only when
+# named here.
+set(CPACK_NSIS_DELETE_ICONS_EXTRA "Delete \"$SMPROGRAMS\\$MUI_TEMP\\Password Generator.lnk\"")
 include(CPack)
