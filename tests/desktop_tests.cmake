@@ -71,5 +71,6 @@ add_test(NAME end_to_end_wayland
                  ${e2e}/wayland_test.py $<TARGET_FILE:password-generator>
                  $<TARGET_FILE:pointer-drag>)
 add_test(NAME package COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/package_test ${CMAKE_BINARY_DIR})
-set_tests_properties(end_to_end ${scaled} end_to_end_wayland package PROPERTIES
+add_test(NAME release_refusals COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/release_test)
+set_tests_properties(end_to_end ${scaled} end_to_end_wayland package release_refusals PROPERTIES
                      LABELS desktop TIMEOUT 300)
