@@ -72,5 +72,9 @@ add_test(NAME end_to_end_wayland
                  $<TARGET_FILE:pointer-drag>)
 add_test(NAME package COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/package_test ${CMAKE_BINARY_DIR})
 add_test(NAME release_refusals COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/release_test)
-set_tests_properties(end_to_end ${scaled} end_to_end_wayland package release_refusals PROPERTIES
-                     LABELS desktop TIMEOUT 300)
+# The Debian roots of tools/install-check and tools/debian-check, with
+# stand-in mounts in a namespace of the test's own (as root; otherwise it
+# says so and passes).
+add_test(NAME debian_root_mounts COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/debian_root_test)
+set_tests_properties(end_to_end ${scaled} end_to_end_wayland package release_refusals
+                     debian_root_mounts PROPERTIES LABELS desktop TIMEOUT 300)
