@@ -28,6 +28,11 @@ set_tests_properties(generator PROPERTIES LABELS unit)
 set_tests_properties(window PROPERTIES LABELS window TIMEOUT 300)
 set_tests_properties(end_to_end PROPERTIES LABELS desktop TIMEOUT 300)
 
+# Signing with a key in a PKCS#11 token and with an encrypted key.
+add_test(NAME signing COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/signing_test
+                              $<TARGET_FILE:password-generator>)
+set_tests_properties(signing PROPERTIES LABELS desktop TIMEOUT 300)
+
 # The installer on a fresh prefix: it finds its DLLs beside the program.
 add_test(NAME installer COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/installer_test ${CMAKE_BINARY_DIR}
                                 ${CMAKE_CROSSCOMPILING_EMULATOR})
