@@ -20,9 +20,9 @@
 namespace {
 
 // The column's state: its scroll area in the window; whether someone else
-// has sized the window; the pixel more to ask for where the window system rounds sizes down (see
-// learnRoundingDown); and the end of the scroll range before its latest
-// change (see keepTheEndInView). The sizes the
+// has sized the window; the pixel more to ask for where the window system
+// rounds sizes down (see learnRoundingDown); and the end of the scroll
+// range before its latest change (see keepTheEndInView). The sizes the
 // program asked for are kept in requested_sizes.cpp; everything else is
 // read from the widgets.
 QPointer<QScrollArea> fieldArea;

@@ -17,7 +17,8 @@ QScrollArea* createFieldColumn(QWidget* top);
 // program alone has sized it. Once anyone else has (a hand resize, a tiling
 // layout, a maximise), it asks for the larger of the size it was given and
 // the natural one, so that it never shrinks and always shows the fields;
-// a maximised or full-screen window stays as it is.
+// a maximised or full-screen window stays as it is, and on Wayland a window
+// someone else sized grows only when its fields have no room for a new one.
 void takeNaturalSize();
 
 // Adds a field holding `password` below every earlier one, lets the window
