@@ -224,6 +224,9 @@ def test_each_press_shows_its_field_whatever_sized_the_window_before():
         for count in range(presses_before):
             press_new_password(window, count)
         resize(window, field_height)
+        # Wine repaints a resized window a while later.
+        wait_for("the resized window to settle", lambda: len(window.blocks()) >= 3 and
+                 window.picture() == window.picture())
         given = window.geometry()[2:]
         for count in range(presses_before + 1, presses_before + 4):
             new_password, _, _ = window.widgets(count - 1)
