@@ -2,6 +2,7 @@
 
 #include "field_column.h"
 #include "password_generator.h"
+#include "secure_random.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -13,6 +14,8 @@
 #include <QScrollArea>
 #include <QString>
 
+#include <cstddef>
+#include <string>
 #include <system_error>
 
 namespace {
@@ -53,6 +56,15 @@ void showRandomSourceFailure(const std::system_error& error)
     box->setWindowModality(Qt::NonModal);
     box->show();
     randomSourceFailure = box;
+}
+
+// The field keeps a copy of its own, so the block that carried the password
+// here is wiped before it is freed. Only a buffer no one else holds: data()
+// on a shared one would detach and wipe a fresh copy instead.
+void wipeUnshared(QString& text)
+{
+    if (text.isDetached())
+        wipe(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
 }
 
 } // namespace
@@ -96,7 +108,9 @@ void myButton()
 {
     QString password;
     try {
-        password = QString::fromLatin1(makePassword());
+        std::string drawn = makePassword();
+        password = QString::fromLatin1(drawn);
+        wipe(drawn.data(), drawn.size());
     } catch (const std::system_error& error) {
         showRandomSourceFailure(error);
         return;
@@ -108,6 +122,7 @@ void myButton()
     QLineEdit* field = addPasswordField(password);
     QWidget::setTabOrder(above, field);
     QWidget::setTabOrder(field, ExitButton);
+    wipeUnshared(password);
 }
 
 void onExit()

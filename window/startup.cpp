@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "core_dumps.h"
 #include "main_window.h"
 
 #include <QApplication>
@@ -65,6 +66,8 @@ void releaseStartupMessages()
 
 int runPasswordGenerator()
 {
+    disableCoreDumps();
+
     // The toolkit is given the program's name only, never the command line,
     // so that options such as -platform or -style have no effect.
     char name[] = "password-generator";

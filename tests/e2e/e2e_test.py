@@ -7,8 +7,11 @@ the named ones; BROKEN_RANDOM_PROGRAM names the program built with a random
 source that fails. Passwords are compared, never printed."""
 
 import os
+import resource
+import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 import pyatspi
@@ -19,9 +22,9 @@ from session import (LABEL, TITLE, button, descendants, exit_status, extents, fi
 PROGRAM = os.path.abspath(sys.argv[1])
 
 
-def start(*arguments, program=PROGRAM):
+def start(*arguments, program=PROGRAM, **options):
     environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-    process = subprocess.Popen([program, *arguments], env=environment)
+    process = subprocess.Popen([program, *arguments], env=environment, **options)
     started.append(process)
     return process
 
@@ -339,6 +342,43 @@ def test_closing_through_the_window_manager_ends_with_success():
     wait_for("a field", lambda: len(fields(window)) == 1)
     subprocess.run(["wmctrl", "-c", TITLE], check=True)
     assert exit_status(process) == 0
+
+
+def core_limits(pid):
+    """The soft and hard core size limits of a running process."""
+    with open(f"/proc/{pid}/limits") as limits:
+        line = next(line for line in limits if line.startswith("Max core file size"))
+    return line.split()[4:6]
+
+
+def test_a_crash_writes_no_core_file():
+    # Started as systemd starts a desktop's programs, with no limit on core
+    # files, the program allows itself none; crashed after three presses, it
+    # leaves no file where the system writes cores.
+    def unlimited_cores():
+        resource.setrlimit(resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+    with tempfile.TemporaryDirectory() as folder:
+        process = start(cwd=folder, preexec_fn=unlimited_cores)
+        window = window_of(process)
+        for count in (1, 2, 3):
+            click(button(window, "New Password"))
+            wait_for(f"field {count}", lambda: len(fields(window)) == count)
+        assert core_limits(process.pid) == ["0", "0"], f"core limits {core_limits(process.pid)}"
+
+        with open("/proc/sys/kernel/core_pattern") as pattern_file:
+            pattern = pattern_file.read().strip()
+        if pattern.startswith("|"):
+            print(f"no crash: this system hands cores to a program ({pattern.split()[0]}), "
+                  "which the test cannot look into")
+            click(button(window, "Exit"))
+            assert exit_status(process) == 0
+            return
+        cores = os.path.join(folder, os.path.dirname(pattern))
+        before = set(os.listdir(cores)) if os.path.isdir(cores) else set()
+        os.kill(process.pid, signal.SIGSEGV)
+        assert exit_status(process) == -signal.SIGSEGV
+        after = set(os.listdir(cores)) if os.path.isdir(cores) else set()
+        assert after == before, f"the crash wrote {sorted(after - before)} in {cores}"
 
 
 def test_command_line_is_ignored():
