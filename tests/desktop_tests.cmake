@@ -72,6 +72,7 @@ add_test(NAME end_to_end_wayland
                  $<TARGET_FILE:pointer-drag>)
 add_test(NAME package COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/package_test ${CMAKE_BINARY_DIR})
 add_test(NAME release_refusals COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/release_test)
+set_tests_properties(release_refusals PROPERTIES SKIP_RETURN_CODE 77)
 # The Debian roots of tools/install-check and tools/debian-check, with
 # stand-in mounts in a namespace of the test's own (as root; otherwise it
 # says so and passes).
