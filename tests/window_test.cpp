@@ -425,6 +425,25 @@ TEST_F(Window, ColumnTallerThanTheScreenScrollsBesideTheFields)
     EXPECT_TRUE(isPassword(QApplication::clipboard()->text()));
 }
 
+// The user scrolls back up to the first field; the next press brings the
+// new one into view all the same.
+TEST_F(Window, PressInAColumnScrolledBackToTheTopShowsTheNewField)
+{
+    int presses = 0;
+    while (!visibleScrollBar()) {
+        ASSERT_LT(presses++, 1000) << "the column never outgrew the screen";
+        press(QStringLiteral("New Password"));
+    }
+    visibleScrollBar()->setValue(visibleScrollBar()->minimum());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(fields().first()->visibleRegion(), QRegion(fields().first()->rect()));
+
+    press(QStringLiteral("New Password"));
+    QLineEdit* newest = fields().last();
+    EXPECT_EQ(newest->accessibleName(), QStringLiteral("Password %1").arg(presses + 1));
+    EXPECT_EQ(newest->visibleRegion(), QRegion(newest->rect())) << "newest not in view";
+}
+
 TEST_F(Window, RandomSourceFailureIsShownAndAddsNoField)
 {
     breakSystemRandomSource(true);
