@@ -8,7 +8,7 @@ option(ALL_TESTS_REQUIRED "Stop if a test would be left out for want of a tool" 
 set(missing)
 foreach(program Xvfb openbox xprop xwininfo xdotool xclip wmctrl dbus-run-session sway swaymsg
         wtype wl-paste setpriv wayland-scanner lintian appstreamcli desktop-file-validate
-        hardening-check dpkg-shlibdeps file)
+        hardening-check dpkg-shlibdeps file orca)
     string(MAKE_C_IDENTIFIER "DESKTOP_TEST_${program}" variable)
     find_program(${variable} ${program})
     if(NOT ${variable})
@@ -36,7 +36,8 @@ endif()
 
 if(missing)
     list(JOIN missing ", " names)
-    set(line "Leaving out the desktop tests (end to end on X11 and Wayland, the .deb): "
+    set(line "Leaving out the desktop tests (end to end on X11 and Wayland, with a screen "
+             "reader, the .deb): "
              "they need ${names}")
     if(ALL_TESTS_REQUIRED)
         message(FATAL_ERROR ${line})
@@ -70,6 +71,10 @@ add_test(NAME end_to_end_wayland
          COMMAND ${PROJECT_SOURCE_DIR}/tools/wayland_session ${SYSTEM_PYTHON}
                  ${e2e}/wayland_test.py $<TARGET_FILE:password-generator>
                  $<TARGET_FILE:pointer-drag>)
+# The program heard through Debian's screen reader, keyboard only.
+add_test(NAME screen_reader
+         COMMAND ${PROJECT_SOURCE_DIR}/tools/x_session ${SYSTEM_PYTHON} ${e2e}/screen_reader_test.py
+                 $<TARGET_FILE:password-generator>)
 add_test(NAME package COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/package_test ${CMAKE_BINARY_DIR})
 add_test(NAME release_refusals COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/release_test)
 set_tests_properties(release_refusals PROPERTIES SKIP_RETURN_CODE 77)
@@ -77,5 +82,5 @@ set_tests_properties(release_refusals PROPERTIES SKIP_RETURN_CODE 77)
 # stand-in mounts in a namespace of the test's own (as root; otherwise it
 # says so and passes).
 add_test(NAME debian_root_mounts COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/debian_root_test)
-set_tests_properties(end_to_end ${scaled} end_to_end_wayland package release_refusals
-                     debian_root_mounts PROPERTIES LABELS desktop TIMEOUT 300)
+set_tests_properties(end_to_end ${scaled} end_to_end_wayland screen_reader package
+                     release_refusals debian_root_mounts PROPERTIES LABELS desktop TIMEOUT 300)

@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "announcement.h"
 #include "field_column.h"
 #include "password_generator.h"
 #include "secure_random.h"
@@ -84,6 +85,9 @@ std::unique_ptr<QWidget> buildMainWindow()
         QStringLiteral("Click button,\u00B4\nselect with cursor,\nUse CTRL-C to copy"), top);
     Lbl1->setObjectName(QStringLiteral("Lbl1"));
     Lbl1->setAlignment(Qt::AlignCenter);
+    // A screen reader reads the window's description as the window opens;
+    // it would read the label only when asked to review the screen.
+    top->setAccessibleDescription(Lbl1->text());
     addCentred(column, Lbl1, 0, 0);
 
     auto* NewPasswordButton = new QPushButton(QStringLiteral("New Password"), top);
@@ -123,6 +127,8 @@ void myButton()
     QWidget::setTabOrder(above, field);
     QWidget::setTabOrder(field, ExitButton);
     wipeUnshared(password);
+    // A screen reader user hears what the press made.
+    announce(top, QStringLiteral("%1 added").arg(field->accessibleName()));
 }
 
 void onExit()

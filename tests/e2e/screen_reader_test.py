@@ -1,0 +1,112 @@
+"""The program as a blind user meets it: Debian's screen reader, Orca, in
+an X session of its own, with what it speaks read from its debug log (the
+speech itself goes nowhere). Keyboard only: three presses of Space on "New
+Password", Tab to the first field, Ctrl+C, Tab on to "Exit" and Space.
+
+Usage: screen_reader_test.py PROGRAM   (inside tools/x_session). Orca's log
+holds the passwords it spoke, so it is kept in memory where there is a
+tmpfs (/dev/shm) and deleted with the test; passwords are compared, never
+printed."""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+from session import LABEL, TITLE, exit_status, fields, run_tests, started, text_of, wait_for, \
+    window_of
+
+PROGRAM = os.path.abspath(sys.argv[1])
+
+
+def spoken(log):
+    """Every utterance in Orca's log so far, its lines joined by spaces."""
+    with open(log, encoding="utf-8", errors="replace") as file:
+        text = file.read()
+    return [" ".join(utterance.split())
+            for utterance in re.findall(r"SPEECH OUTPUT: '(.*?)'\s*\{", text, re.DOTALL)]
+
+
+# Orca writes its debug log in blocks of 8 KiB; opened line-buffered, the log
+# shows each utterance as it is spoken.
+LINE_BUFFERED_ORCA = """
+import builtins, runpy, sys
+log = sys.argv[sys.argv.index("--debug-file") + 1]
+plain_open = builtins.open
+def line_buffered_log(file, mode="r", *arguments, **options):
+    if file == log and "w" in mode:
+        return plain_open(file, mode, 1, *arguments, **options)
+    return plain_open(file, mode, *arguments, **options)
+builtins.open = line_buffered_log
+runpy.run_path("/usr/bin/orca", run_name="__main__")
+"""
+
+
+def start_orca(folder):
+    log = os.path.join(folder, "orca.log")
+    orca = subprocess.Popen([sys.executable, "-c", LINE_BUFFERED_ORCA, "--replace",
+                             "--user-prefs", os.path.join(folder, "prefs"), "--debug-file", log],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    started.append(orca)
+    wait_for("Orca to speak", lambda: os.path.exists(log) and "Screen reader on." in spoken(log))
+    return log
+
+
+def key(name):
+    subprocess.run(["xdotool", "key", name], check=True)
+
+
+def clipboard():
+    copied = subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True,
+                            text=True, timeout=5)
+    return copied.stdout if copied.returncode == 0 else None
+
+
+def test_a_screen_reader_user_hears_the_window_and_each_press_and_copies_a_password():
+    shm = "/dev/shm" if os.path.isdir("/dev/shm") else None
+    with tempfile.TemporaryDirectory(dir=shm) as folder:
+        log = start_orca(folder)
+        environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        process = subprocess.Popen([PROGRAM], env=environment)
+        started.append(process)
+        window = window_of(process)
+        # "New Password" has the focus from the start.
+        wait_for('"New Password" spoken',
+                 lambda: "New Password push button." in spoken(log), timeout=10)
+        at_start = spoken(log)
+        instructions = " ".join(LABEL.split())
+        assert f"{TITLE}." in at_start, f"at the start Orca said {at_start!r}"
+        assert any(instructions in utterance for utterance in at_start), \
+            f"the instructions were not spoken at the start; Orca said {at_start!r}"
+
+        for count in (1, 2, 3):
+            heard = len(spoken(log))
+            key("space")
+            wait_for(f"field {count}", lambda: len(fields(window)) == count)
+            wait_for(f'"Password {count} added" spoken',
+                     lambda: any(f"Password {count} added" in utterance
+                                 for utterance in spoken(log)[heard:]), timeout=5)
+
+        # Tab reaches the first field, whose text Qt selects; Ctrl+C copies it.
+        password = text_of(fields(window)[0])
+        key("Tab")
+        wait_for("the password spoken whole",
+                 lambda: password in spoken(log), timeout=5)
+        key("ctrl+c")
+        wait_for("the password on the clipboard", lambda: clipboard() == password, timeout=5)
+
+        for _ in range(3):  # past the other two fields to "Exit"
+            key("Tab")
+        wait_for('"Exit" spoken', lambda: "Exit push button." in spoken(log)[-3:], timeout=5)
+        key("space")
+        assert exit_status(process) == 0
+
+
+def main():
+    return run_tests(globals(), sys.argv[2:])
+
+
+if __name__ == "__main__":
+    sys.exit(main())
