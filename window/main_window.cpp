@@ -85,13 +85,14 @@ std::unique_ptr<QWidget> buildMainWindow()
         QStringLiteral("Click button,\u00B4\nselect with cursor,\nUse CTRL-C to copy"), top);
     Lbl1->setObjectName(QStringLiteral("Lbl1"));
     Lbl1->setAlignment(Qt::AlignCenter);
-    // A screen reader reads the window's description as the window opens;
-    // it would read the label only when asked to review the screen.
-    top->setAccessibleDescription(Lbl1->text());
     addCentred(column, Lbl1, 0, 0);
 
     auto* NewPasswordButton = new QPushButton(QStringLiteral("New Password"), top);
     NewPasswordButton->setObjectName(QStringLiteral("NewPasswordButton"));
+    // A screen reader reads a button's description with its name. The button
+    // has the focus as the window opens, so the instructions are heard then;
+    // the label itself is read only when the user reviews the screen.
+    NewPasswordButton->setAccessibleDescription(Lbl1->text());
     QObject::connect(NewPasswordButton, &QPushButton::clicked, myButton);
     addCentred(column, NewPasswordButton, buttonMargin, buttonMargin);
 

@@ -13,7 +13,6 @@ import re
 import subprocess
 import sys
 import tempfile
-import time
 
 from session import LABEL, TITLE, exit_status, fields, run_tests, started, text_of, wait_for, \
     window_of
@@ -44,6 +43,11 @@ runpy.run_path("/usr/bin/orca", run_name="__main__")
 """
 
 
+def said(log, *words):
+    """Whether one utterance so far holds all of `words`."""
+    return any(all(word in utterance for word in words) for utterance in spoken(log))
+
+
 def start_orca(folder):
     log = os.path.join(folder, "orca.log")
     orca = subprocess.Popen([sys.executable, "-c", LINE_BUFFERED_ORCA, "--replace",
@@ -72,14 +76,16 @@ def test_a_screen_reader_user_hears_the_window_and_each_press_and_copies_a_passw
         process = subprocess.Popen([PROGRAM], env=environment)
         started.append(process)
         window = window_of(process)
-        # "New Password" has the focus from the start.
-        wait_for('"New Password" spoken',
-                 lambda: "New Password push button." in spoken(log), timeout=10)
-        at_start = spoken(log)
+        # "New Password" has the focus from the start. Orca 43 calls it a
+        # push button, Orca 48 a button.
+        wait_for('"New Password" spoken', lambda: said(log, "New Password", "button"), timeout=10)
         instructions = " ".join(LABEL.split())
-        assert f"{TITLE}." in at_start, f"at the start Orca said {at_start!r}"
-        assert any(instructions in utterance for utterance in at_start), \
-            f"the instructions were not spoken at the start; Orca said {at_start!r}"
+        try:
+            wait_for("the instructions", lambda: said(log, instructions), timeout=5)
+        except AssertionError:
+            raise AssertionError("the instructions were not spoken at the start; "
+                                 f"Orca said {spoken(log)!r}") from None
+        assert said(log, TITLE), f"the title was not spoken; Orca said {spoken(log)!r}"
 
         for count in (1, 2, 3):
             heard = len(spoken(log))
@@ -92,14 +98,15 @@ def test_a_screen_reader_user_hears_the_window_and_each_press_and_copies_a_passw
         # Tab reaches the first field, whose text Qt selects; Ctrl+C copies it.
         password = text_of(fields(window)[0])
         key("Tab")
-        wait_for("the password spoken whole",
-                 lambda: password in spoken(log), timeout=5)
+        wait_for("the password spoken whole", lambda: any(
+            password in words or f"{password}." in words
+            for words in map(str.split, spoken(log))), timeout=5)
         key("ctrl+c")
         wait_for("the password on the clipboard", lambda: clipboard() == password, timeout=5)
 
         for _ in range(3):  # past the other two fields to "Exit"
             key("Tab")
-        wait_for('"Exit" spoken', lambda: "Exit push button." in spoken(log)[-3:], timeout=5)
+        wait_for('"Exit" spoken', lambda: said(log, "Exit", "button"), timeout=5)
         key("space")
         assert exit_status(process) == 0
 
