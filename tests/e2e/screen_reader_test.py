@@ -20,12 +20,15 @@ from session import LABEL, TITLE, exit_status, fields, run_tests, started, text_
 PROGRAM = os.path.abspath(sys.argv[1])
 
 
+def read(log):
+    with open(log, encoding="utf-8", errors="replace") as file:
+        return file.read()
+
+
 def spoken(log):
     """Every utterance in Orca's log so far, its lines joined by spaces."""
-    with open(log, encoding="utf-8", errors="replace") as file:
-        text = file.read()
     return [" ".join(utterance.split())
-            for utterance in re.findall(r"SPEECH OUTPUT: '(.*?)'\s*\{", text, re.DOTALL)]
+            for utterance in re.findall(r"SPEECH OUTPUT: '(.*?)'\s*\{", read(log), re.DOTALL)]
 
 
 # Orca writes its debug log in blocks of 8 KiB; opened line-buffered, the log
@@ -54,7 +57,12 @@ def start_orca(folder):
                              "--user-prefs", os.path.join(folder, "prefs"), "--debug-file", log],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     started.append(orca)
-    wait_for("Orca to speak", lambda: os.path.exists(log) and "Screen reader on." in spoken(log))
+    # Orca says "Screen reader on." before it listens to programs; its last
+    # line before it listens is "Starting ATSPI registry" (Orca 43) or
+    # "Starting Atspi main event loop" (48). A program that starts earlier
+    # goes unheard.
+    wait_for("Orca to listen",
+             lambda: os.path.exists(log) and "orca: starting atspi" in read(log).lower())
     return log
 
 
