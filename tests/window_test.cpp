@@ -225,6 +225,38 @@ TEST_F(Window, TileShorterThanTheColumnScrollsTheFields)
             expectCentred(widget);
 }
 
+// A tile, or a window snapped to half the screen, spans the screen's width
+// or height less a compositor's borders: it keeps its size, as a Wayland
+// compositor would cut off a window grown past its tile, and its fields
+// scroll, the newest in view.
+TEST_F(Window, WindowSpanningTheScreenKeepsItsSizeAndScrolls)
+{
+    const QRect available = top->screen()->availableGeometry();
+    const int frameHeight = top->frameGeometry().height() - top->height();
+    const struct {
+        const char* name;
+        QSize size;
+    } cases[] = {
+        {"the upper of two tiles", {available.width() - 4, naturalWindowSize().height() + 40}},
+        {"snapped to the left half", {available.width() / 2, available.height() - frameHeight}},
+    };
+    for (const auto& [name, size] : cases) {
+        SCOPED_TRACE(name);
+        top = buildMainWindow();
+        SetUp();
+        top->resize(size);
+        QCoreApplication::processEvents();
+        int presses = 0;
+        while (!visibleScrollBar()) {
+            ASSERT_LT(presses++, 1000) << "the fields never filled the window";
+            press(QStringLiteral("New Password"));
+            ASSERT_EQ(top->size(), size) << presses << " fields";
+            QLineEdit* newest = fields().last();
+            ASSERT_EQ(newest->visibleRegion(), QRegion(newest->rect())) << presses << " fields";
+        }
+    }
+}
+
 // A maximised window stays so; its fields scroll once they fill it, the
 // newest in view.
 TEST_F(Window, MaximisedWindowStaysMaximisedAndScrolls)

@@ -134,27 +134,40 @@ int naturalHeight(int rest, int column)
     return std::max(rest, std::min(column, room));
 }
 
-// The height of the newest field, or 0 when there is none.
-int newestFieldHeight()
+// What the window is decides the size a press asks for.
+enum class Placement {
+    Untouched,     // only the program has sized it: its natural size
+    SizedByOthers, // resized by hand or restored: never smaller, and tall enough
+    InALayout,     // tiled, snapped or maximised: the size it is given
+};
+
+// A window manager on X answers a request that would leave a tile with the
+// tile again. A Wayland compositor need not answer: sway cuts a window grown
+// past its tile off, "Exit" with it, and Qt tells the program nothing of the
+// tiled states the compositor sends.
+// What a tile shows is its extent: a layout shares the screen out, so each
+// tile spans the available width or height, as a window snapped to half the
+// screen does, less the compositor's borders and gaps. A floating window a
+// user widens or restores rarely does, and where it does it only keeps its
+// size and scrolls.
+bool spansTheScreen()
 {
-    if (blockCount() == 0)
-        return 0;
-    QLayout* block = blockColumn()->itemAt(blockCount() - 1)->widget()->layout();
-    return block->itemAt(block->count() - 1)->widget()->sizeHint().height();
+    const QScreen* screen = screenOfWindow();
+    if (!screen)
+        return false;
+    const QSize available = screen->availableGeometry().size();
+    const QSize frame = top()->frameGeometry().size();
+    const auto spans = [](int extent, int room) { return extent >= room - room / 20; };
+    return spans(frame.width(), available.width()) || spans(frame.height(), available.height());
 }
 
-// Maximised or full screen, the window is the screen's; its fields scroll.
-// On Wayland a program does not ask for a size, it takes one, and it cannot
-// tell a tile from a floating window: a window grown past its tile would be
-// cut off there by the compositor, "Exit" with it. So there a window that
-// someone else sized keeps its size as long as the field area has room for
-// the newest field, which scrolls into view.
-bool keepsItsSize()
+Placement placement()
 {
     if (top()->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
-        return true;
-    return sizedByOthers && QGuiApplication::platformName().startsWith(u"wayland") &&
-           fieldArea->height() >= newestFieldHeight();
+        return Placement::InALayout;
+    if (!sizedByOthers)
+        return Placement::Untouched;
+    return spansTheScreen() ? Placement::InALayout : Placement::SizedByOthers;
 }
 
 // Some window systems size a window in steps and round a request down to
@@ -276,24 +289,25 @@ void takeNaturalSize()
     // With the pixel more that a window system rounding down needs.
     const int column = rest + fieldArea->widget()->sizeHint().height() + roundingSlack;
     const QSize current = top()->size();
-    if (keepsItsSize()) {
+    const Placement shape = placement();
+    if (shape == Placement::InALayout) {
         fitAreaWidth(current.height() < column);
         return;
     }
-    // A window someone else sized never shrinks, but grows to show every
-    // field: a restore from maximised or a hand resize may have left it
-    // shorter than its column. A tiling window manager on X refuses, and
-    // the window keeps its tile.
-    const int height = sizedByOthers ? std::max(naturalHeight(rest, column), current.height())
-                                     : naturalHeight(rest, column);
+    // A restore from maximised or a hand resize may have left the window
+    // shorter than its column: it grows to show every field, and never
+    // shrinks.
+    const bool untouched = shape == Placement::Untouched;
+    const int natural = naturalHeight(rest, column);
+    const int height = untouched ? natural : std::max(natural, current.height());
     // The area's width first: a scroll bar widens the window.
     fitAreaWidth(height < column);
     const int width = top()->sizeHint().width();
-    const QSize size(sizedByOthers ? std::max(width, current.width()) : width, height);
+    const QSize size(untouched ? width : std::max(width, current.width()), height);
     // A window a pixel short of a size that was rounded down is at it.
     if (current == size || current == size - QSize(0, roundingSlack))
         return; // nothing to ask for, and so nothing the window system will report
-    if (!sizedByOthers)
+    if (untouched)
         noteRequestedSize(size);
     top()->resize(size);
     keepOnScreen();

@@ -14,11 +14,11 @@ class QWidget;
 QScrollArea* createFieldColumn(QWidget* top);
 
 // Gives the window its natural size, capped by the screen, as long as the
-// program alone has sized it. Once anyone else has (a hand resize, a tiling
-// layout, a maximise), it asks for the larger of the size it was given and
-// the natural one, so that it never shrinks and always shows the fields;
-// a maximised or full-screen window stays as it is, and on Wayland a window
-// someone else sized grows only when its fields have no room for a new one.
+// program alone has sized it. Once anyone else has (a hand resize, a restore
+// from maximised), it asks for the larger of the size it was given and the
+// natural one, so that it never shrinks and always shows the fields. A
+// window in a layout (maximised, full screen, tiled, snapped to half the
+// screen) keeps the size it is given, and its fields scroll.
 void takeNaturalSize();
 
 // Adds a field holding `password` below every earlier one, lets the window
