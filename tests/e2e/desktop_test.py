@@ -1,0 +1,331 @@
+"""The program on the desktops most people run, KDE Plasma (KWin) and GNOME
+(gnome-shell), each on Wayland and X11, as a user meets it: the real binary
+read the way a screen reader reads it (AT-SPI), driven by real pointer and
+keyboard events, copying through the real clipboard, and sized by the
+compositor itself through its scripting interface, as a hand resize, a
+maximise and a restore size it.
+
+Usage: desktop_test.py DESKTOP PROGRAM FAKE_INPUT [TEST...]
+(inside tools/desktop_session DESKTOP). FAKE_INPUT is the mouse and
+keyboard for KWin on Wayland. Passwords are compared, never printed."""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import uuid
+
+from session import (TITLE, button, exit_status, extents, fields, in_view, in_view_above_exit,
+                     is_password, run_tests, started, text_of, wait_for, window_of)
+
+DESKTOP = sys.argv[1]
+PROGRAM = os.path.abspath(sys.argv[2])
+FAKE_INPUT = os.path.abspath(sys.argv[3])
+WAYLAND = DESKTOP.endswith("-wayland")
+KDE = DESKTOP.startswith("kde-")
+
+
+def start():
+    environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                       QT_QPA_PLATFORM="wayland" if WAYLAND else "xcb")
+    process = subprocess.Popen([PROGRAM], env=environment)
+    started.append(process)
+    window = window_of(process)
+    wait_for("the window on the screen", lambda: compositor_window(process))
+    return process, window
+
+
+# The compositor's own view of the window, through its scripting interface.
+
+def kwin(body):
+    """Runs a KWin script's `body` (a function body that returns a value)
+    and gives back what it returned; a script's print goes to KWin's log."""
+    token = uuid.uuid4().hex
+    script = tempfile.NamedTemporaryFile("w", suffix=".js", dir=os.environ["HOME"], delete=False)
+    with script:
+        script.write(f'print("{token} " + JSON.stringify((function() {{ {body} }})()));\n')
+    dbus = ["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting"]
+    subprocess.run([*dbus, "org.kde.kwin.Scripting.loadScript", f"string:{script.name}",
+                    f"string:{token}"], check=True, capture_output=True)
+    subprocess.run([*dbus, "org.kde.kwin.Scripting.start"], check=True, capture_output=True)
+
+    def answer():
+        with open(os.environ["DESKTOP_LOG"], errors="replace") as log:
+            for line in log:
+                if token in line:
+                    return line.split(token, 1)[1].strip()
+        return None
+    try:
+        return json.loads(wait_for("KWin's script", answer, timeout=10))
+    finally:
+        subprocess.run([*dbus, "org.kde.kwin.Scripting.unloadScript", f"string:{token}"],
+                       capture_output=True)
+        os.unlink(script.name)
+
+
+def gnome(body):
+    """Runs gnome-shell's JavaScript `body` (a function body that returns a
+    value) and gives back what it returned."""
+    code = f"JSON.stringify((() => {{ {body} }})())"
+    reply = subprocess.run(["gdbus", "call", "--session", "--dest", "org.gnome.Shell",
+                            "--object-path", "/org/gnome/Shell", "--method",
+                            "org.gnome.Shell.Eval", code], check=True, capture_output=True,
+                           text=True).stdout.strip()
+    assert reply.startswith("(true, '"), f"gnome-shell: {reply}"
+    return json.loads(reply[len("(true, '"):-2].encode().decode("unicode_escape"))
+
+
+def on_window(process, action):
+    """Runs `action`, JavaScript on the window `w`, in the compositor; gives
+    back its value, or None where the window is not (yet) there."""
+    if KDE:
+        return kwin(f"const w = workspace.clientList().find(c => c.pid === {process.pid} && "
+                    f"c.caption === {json.dumps(TITLE)}); return w ? ({action}) : null;")
+    return gnome(f"const w = global.get_window_actors().map(a => a.meta_window).find(m => "
+                 f"m.get_pid() === {process.pid} && m.get_title() === {json.dumps(TITLE)}); "
+                 f"return w ? ({action}) : null;")
+
+
+def compositor_window(process):
+    """The window's client area as the compositor has it: x, y, width,
+    height. On X11 its frame, less the borders it gives the window
+    (_NET_FRAME_EXTENTS)."""
+    if KDE:
+        box = on_window(process, "w.bufferGeometry" if WAYLAND else "w.frameGeometry")
+        box = box and (box["x"], box["y"], box["width"], box["height"])
+    else:
+        box = on_window(process, "(r => [r.x, r.y, r.width, r.height])(w.get_frame_rect())")
+    if not box or WAYLAND:
+        return box and tuple(box)
+    left, right, top, bottom = frame_extents(process)
+    x, y, width, height = box
+    return x + left, y + top, width - left - right, height - top - bottom
+
+
+def frame_extents(process):
+    """The window manager's borders around the window on X11: left, right,
+    top, bottom."""
+    wid = subprocess.run(["xdotool", "search", "--pid", str(process.pid), "--name",
+                          f"^{TITLE}$"], capture_output=True, text=True).stdout.split()[0]
+    extents = subprocess.run(["xprop", "-id", wid, "_NET_FRAME_EXTENTS"], capture_output=True,
+                             text=True, check=True).stdout.split("=")[1]
+    return tuple(int(part) for part in extents.split(","))
+
+
+def widened(process):
+    if KDE:
+        on_window(process, "(g => { w.frameGeometry = {x: g.x, y: g.y, width: g.width + 4, "
+                           "height: g.height}; return true; })(w.frameGeometry)")
+    else:
+        on_window(process, "(r => { w.move_resize_frame(true, r.x, r.y, r.width + 4, r.height); "
+                           "return true; })(w.get_frame_rect())")
+
+
+def maximised(process, on):
+    if KDE:
+        on_window(process, f"(w.setMaximize({json.dumps(on)}, {json.dumps(on)}), true)")
+    elif on:
+        on_window(process, "(w.maximize(3), true)")  # Meta.MaximizeFlags.BOTH
+    else:
+        on_window(process, "(w.unmaximize(3), true)")
+
+
+def closed_by_the_compositor(process):
+    if KDE:
+        on_window(process, "(w.closeWindow(), true)")
+    else:
+        on_window(process, "(w.delete(global.get_current_time()), true)")
+
+
+# The user's mouse, keyboard and clipboard.
+
+devices = {}
+KEY_CODES = {"space": 57, "Tab": 15, "ctrl": 29, "c": 46}
+
+
+def take_devices():
+    """On KWin's Wayland the devices exist before any window appears, as a
+    desktop's do: a window that gets them later sees keys already held."""
+    if DESKTOP == "kde-wayland":
+        devices["fake"] = subprocess.Popen([FAKE_INPUT], stdin=subprocess.PIPE,
+                                           stdout=subprocess.PIPE, text=True)
+
+
+def leave_devices():
+    for device in devices.values():
+        device.kill()
+        device.wait()
+
+
+def fake(*lines):
+    device = devices["fake"]
+    for line in lines:
+        device.stdin.write(line + "\n")
+        device.stdin.flush()
+        assert device.stdout.readline() == "done\n", "fake-input stopped"
+
+
+def xdotool(*arguments):
+    subprocess.run(["xdotool", *map(str, arguments)], check=True)
+
+
+def on_screen(process, node):
+    """A widget's box on the screen. On Wayland AT-SPI gives it within the
+    window; the compositor tells where the window is."""
+    x, y, width, height = extents(node)
+    if WAYLAND:
+        left, top, _, _ = compositor_window(process)
+        x, y = x + left, y + top
+    return x, y, width, height
+
+
+def pointer_drag(start, end):
+    if DESKTOP == "kde-wayland":
+        steps = [f"move {start[0] + (end[0] - start[0]) * i // 10} {start[1]}" for i in
+                 range(1, 11)]
+        fake(f"move {start[0]} {start[1]}", "button 1", *steps, "button 0")
+    else:
+        xdotool("mousemove", start[0], start[1], "mousedown", "1")
+        xdotool("mousemove", end[0], end[1], "mouseup", "1")
+
+
+def click(process, node):
+    x, y, width, height = on_screen(process, node)
+    centre = (x + width // 2, y + height // 2)
+    pointer_drag(centre, centre)
+
+
+def drag_over(process, field):
+    x, y, width, height = on_screen(process, field)
+    pointer_drag((x + 3, y + height // 2), (x + width - 3, y + height // 2))
+
+
+def copy():
+    if DESKTOP == "kde-wayland":
+        fake("key 29 1", "key 46 1", "key 46 0", "key 29 0")
+    else:
+        xdotool("key", "ctrl+c")
+
+
+def clipboard():
+    command = ["wl-paste", "--no-newline"] if WAYLAND else ["xclip", "-selection", "clipboard",
+                                                             "-o"]
+    copied = subprocess.run(command, capture_output=True, text=True, timeout=5)
+    return copied.stdout if copied.returncode == 0 else None
+
+
+def press(process, window, count):
+    click(process, button(window, "New Password"))
+    wait_for(f"field {count}", lambda: len(fields(window)) == count)
+
+
+# The tests.
+
+def sizes_agree(process, window):
+    """The compositor and the program (the accessibility tree is Qt's) give
+    the window one size."""
+    return compositor_window(process)[2:] == extents(window)[2:]
+
+
+def every_field_in_view(process, window):
+    """Each field whole in the scroll area's viewport and the window, above
+    "Exit", and the window's content inside what the compositor shows."""
+    exit_top = extents(button(window, "Exit"))[1]
+    return all(in_view(field) and extents(field)[1] + extents(field)[3] <= exit_top
+               for field in fields(window)) and sizes_agree(process, window)
+
+
+def test_start_press_copy_and_exit():
+    process, window = start()
+    for count in (1, 2, 3):
+        press(process, window, count)
+        wait_for(f"field {count} in view", lambda: in_view_above_exit(window), timeout=5)
+    second = fields(window)[1]
+    password = text_of(second)
+    assert is_password(password)
+    drag_over(process, second)
+    copy()
+    wait_for("the password on the clipboard", lambda: clipboard() == password, timeout=5)
+    click(process, button(window, "Exit"))
+    assert exit_status(process) == 0
+
+
+def test_a_close_from_the_frame_ends_with_success():
+    process, _ = start()
+    closed_by_the_compositor(process)
+    assert exit_status(process) == 0
+
+
+def untouched(process):
+    pass
+
+
+def widened_by_4_px(process):
+    before = compositor_window(process)
+    widened(process)
+    wait_for("the widened window", lambda: compositor_window(process)[2] == before[2] + 4,
+             timeout=5)
+
+
+def maximised_and_restored(process):
+    before = compositor_window(process)
+    maximised(process, True)
+    wait_for("the maximised window", lambda: compositor_window(process)[2] > before[2] * 3,
+             timeout=5)
+    maximised(process, False)
+    wait_for("the restored window", lambda: compositor_window(process)[2] < before[2] * 3,
+             timeout=5)
+
+
+def presses_after(name, resize):
+    """Three presses after `resize`; the sizes after each, as the compositor has them."""
+    process, window = start()
+    resize(process)
+    wait_for(f"{name}: one size", lambda: sizes_agree(process, window), timeout=5)
+    sizes = [compositor_window(process)[2:]]
+    try:
+        for count in (1, 2, 3):
+            press(process, window, count)
+            wait_for(f"{name}: every field in view after press {count}",
+                     lambda: every_field_in_view(process, window), timeout=5)
+            sizes.append(compositor_window(process)[2:])
+        field_height = extents(fields(window)[0])[3]
+        for before, after in zip(sizes, sizes[1:]):
+            assert after[1] == before[1] + field_height, \
+                f"{name}: {before[0]}x{before[1]} to {after[0]}x{after[1]} is not a field taller"
+        assert sizes[-1][0] >= sizes[0][0], f"{name}: narrower than given"
+        click(process, button(window, "Exit"))
+        assert exit_status(process) == 0
+    finally:
+        print(f"{DESKTOP} {name}: given {sizes[0][0]}x{sizes[0][1]}, after each press "
+              + ", ".join(f"{w}x{h}" for w, h in sizes[1:]))
+
+
+def test_each_press_shows_every_field_whatever_sized_the_window_before():
+    # The compositor sizes the window, then the user presses three times:
+    # every field must be in view, the window must grow a field per press,
+    # and the compositor and the program must agree on its size.
+    failures = []
+    for name, resize in [("untouched", untouched), ("widened by 4 px", widened_by_4_px),
+                         ("maximised and restored", maximised_and_restored)]:
+        try:
+            presses_after(name, resize)
+        except AssertionError as error:
+            failures.append(str(error))
+        finally:
+            for process in started:
+                process.kill()
+    assert not failures, "; ".join(failures)
+
+
+def main():
+    take_devices()
+    try:
+        return run_tests(globals(), sys.argv[4:])
+    finally:
+        leave_devices()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

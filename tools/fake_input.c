@@ -1,0 +1,107 @@
+// A mouse and a keyboard for KWin on Wayland, which has none when virtual:
+// KWin's fake input, kept for as long as this runs, as devices stay on a desk.
+//   fake-input
+// Each line on standard input is one event, answered by "done" on standard
+// output once the compositor has taken it in:
+//   move X Y      the pointer to a point of the screen
+//   button 1|0    the left button pressed or released
+//   key CODE 1|0  a key (a Linux input event code) pressed or released
+#define _POSIX_C_SOURCE 200809L
+#include <linux/input-event-codes.h>
+#include <stdio.h>
+#include <string.h>
+#include <time.h>
+#include <wayland-client.h>
+
+#include "fake-input-client-protocol.h"
+
+enum { keyboard_version = 4 };
+
+struct session {
+    struct wl_display* display;
+    struct org_kde_kwin_fake_input* input;
+};
+
+static void on_global(void* data, struct wl_registry* registry, uint32_t name,
+                      const char* interface, uint32_t version)
+{
+    struct session* session = data;
+    if (strcmp(interface, org_kde_kwin_fake_input_interface.name) == 0 &&
+        version >= keyboard_version)
+        session->input = wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface,
+                                          keyboard_version);
+}
+
+static void on_global_remove(void* data, struct wl_registry* registry, uint32_t name)
+{
+    (void)data, (void)registry, (void)name;
+}
+
+static const struct wl_registry_listener registry_listener = {on_global, on_global_remove};
+
+// Lets the compositor and the window under the pointer take in what was sent.
+static void settle(struct session* session, long milliseconds)
+{
+    wl_display_roundtrip(session->display);
+    struct timespec pause = {milliseconds / 1000, milliseconds % 1000 * 1000000};
+    nanosleep(&pause, NULL);
+}
+
+// Sends the event of one line; 0 if the line is none.
+static int send_event(struct session* session, const char* line)
+{
+    unsigned first, second;
+    char rest;
+    if (sscanf(line, "move %u %u %c", &first, &second, &rest) == 2) {
+        org_kde_kwin_fake_input_pointer_motion_absolute(session->input, wl_fixed_from_int(first),
+                                                        wl_fixed_from_int(second));
+        settle(session, 20);
+    } else if (sscanf(line, "button %u %c", &first, &rest) == 1 && first <= 1) {
+        org_kde_kwin_fake_input_button(session->input, BTN_LEFT,
+                                       first ? WL_POINTER_BUTTON_STATE_PRESSED
+                                             : WL_POINTER_BUTTON_STATE_RELEASED);
+        settle(session, 50);
+    } else if (sscanf(line, "key %u %u %c", &first, &second, &rest) == 2 && second <= 1) {
+        org_kde_kwin_fake_input_keyboard_key(session->input, first,
+                                             second ? WL_KEYBOARD_KEY_STATE_PRESSED
+                                                    : WL_KEYBOARD_KEY_STATE_RELEASED);
+        settle(session, 20);
+    } else {
+        return 0;
+    }
+    return 1;
+}
+
+int main(void)
+{
+    struct session session = {0};
+    session.display = wl_display_connect(NULL);
+    if (!session.display) {
+        fprintf(stderr, "fake-input: no Wayland display to connect to\n");
+        return 1;
+    }
+    struct wl_registry* registry = wl_display_get_registry(session.display);
+    wl_registry_add_listener(registry, &registry_listener, &session);
+    wl_display_roundtrip(session.display);
+    if (!session.input) {
+        fprintf(stderr, "fake-input: the compositor offers no fake input with a keyboard\n");
+        wl_display_disconnect(session.display);
+        return 1;
+    }
+    org_kde_kwin_fake_input_authenticate(session.input, "password-generator tests",
+                                         "a mouse and keyboard for end-to-end tests");
+    settle(&session, 300);
+    char line[128];
+    while (fgets(line, sizeof line, stdin)) {
+        if (!send_event(&session, line)) {
+            fprintf(stderr, "fake-input: not an event: %s", line);
+            return 2;
+        }
+        puts("done");
+        fflush(stdout);
+    }
+    org_kde_kwin_fake_input_destroy(session.input);
+    wl_display_roundtrip(session.display);
+    wl_display_disconnect(session.display);
+    return 0;
+}
