@@ -3,6 +3,7 @@
 #include "requested_sizes.h"
 
 #include <QBoxLayout>
+#include <QLayout>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
@@ -309,6 +310,10 @@ void takeNaturalSize()
         return; // nothing to ask for, and so nothing the window system will report
     if (untouched)
         noteRequestedSize(size);
+    // The layout's new minimum size first: on Wayland Qt commits it at once,
+    // and a commit that came between the new window geometry and the buffer
+    // drawn at it would make mutter clip the geometry to the old buffer.
+    top()->layout()->activate();
     top()->resize(size);
     keepOnScreen();
 }

@@ -14,7 +14,10 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 import uuid
+
+from gi.repository import Gio, GLib
 
 from session import (TITLE, button, exit_status, extents, fields, in_view, in_view_above_exit,
                      is_password, run_tests, started, text_of, wait_for, window_of)
@@ -33,7 +36,31 @@ def start():
     started.append(process)
     window = window_of(process)
     wait_for("the window on the screen", lambda: compositor_window(process))
+    if not KDE:
+        # gnome-shell opens on its overview, which would take the clicks.
+        gnome("Main.overview.hide();")
+        wait_for("the overview to close", lambda: gnome("return !Main.overview.visible;"))
+    if DESKTOP == "gnome-wayland":
+        learn_decoration(process, window)
     return process, window
+
+
+# On GNOME's Wayland, Qt draws the window's title bar and borders itself, so
+# that mutter's window holds them; as the program starts, they are what the
+# window has beyond its content: borders alike on the left, right and bottom.
+decoration = {}
+
+
+def learn_decoration(process, window):
+    def settled():
+        frame = gnome_frame(process)
+        width, height = extents(window)[2:]
+        time.sleep(0.2)
+        return frame == gnome_frame(process) and (width, height) == extents(window)[2:] and frame
+    frame = wait_for("a settled window", settled)
+    width, height = extents(window)[2:]
+    side = (frame[2] - width) // 2
+    decoration["side"], decoration["top"] = side, frame[3] - height - side
 
 
 # The compositor's own view of the window, through its scripting interface.
@@ -67,13 +94,12 @@ def kwin(body):
 def gnome(body):
     """Runs gnome-shell's JavaScript `body` (a function body that returns a
     value) and gives back what it returned."""
-    code = f"JSON.stringify((() => {{ {body} }})())"
-    reply = subprocess.run(["gdbus", "call", "--session", "--dest", "org.gnome.Shell",
-                            "--object-path", "/org/gnome/Shell", "--method",
-                            "org.gnome.Shell.Eval", code], check=True, capture_output=True,
-                           text=True).stdout.strip()
-    assert reply.startswith("(true, '"), f"gnome-shell: {reply}"
-    return json.loads(reply[len("(true, '"):-2].encode().decode("unicode_escape"))
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+    ok, result = bus.call_sync("org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell", "Eval",
+                               GLib.Variant("(s)", (f"(() => {{ {body} }})()",)), None,
+                               Gio.DBusCallFlags.NONE, 5000, None).unpack()
+    assert ok, f"gnome-shell: {result}"
+    return json.loads(result) if result else None
 
 
 def on_window(process, action):
@@ -87,18 +113,29 @@ def on_window(process, action):
                  f"return w ? ({action}) : null;")
 
 
+def gnome_frame(process):
+    box = on_window(process, "(r => [r.x, r.y, r.width, r.height])(w.get_frame_rect())")
+    return box and tuple(box)
+
+
 def compositor_window(process):
-    """The window's client area as the compositor has it: x, y, width,
+    """The window's content area as the compositor has it: x, y, width,
     height. On X11 its frame, less the borders it gives the window
-    (_NET_FRAME_EXTENTS)."""
+    (_NET_FRAME_EXTENTS); on GNOME's Wayland, less the borders Qt draws."""
     if KDE:
         box = on_window(process, "w.bufferGeometry" if WAYLAND else "w.frameGeometry")
         box = box and (box["x"], box["y"], box["width"], box["height"])
     else:
-        box = on_window(process, "(r => [r.x, r.y, r.width, r.height])(w.get_frame_rect())")
-    if not box or WAYLAND:
-        return box and tuple(box)
-    left, right, top, bottom = frame_extents(process)
+        box = gnome_frame(process)
+    if not box or DESKTOP == "kde-wayland":
+        return box
+    if WAYLAND:
+        if not decoration:
+            return box
+        left = right = bottom = decoration["side"]
+        top = decoration["top"]
+    else:
+        left, right, top, bottom = frame_extents(process)
     x, y, width, height = box
     return x + left, y + top, width - left - right, height - top - bottom
 
@@ -141,29 +178,94 @@ def closed_by_the_compositor(process):
 # The user's mouse, keyboard and clipboard.
 
 devices = {}
-KEY_CODES = {"space": 57, "Tab": 15, "ctrl": 29, "c": 46}
 
 
 def take_devices():
-    """On KWin's Wayland the devices exist before any window appears, as a
+    """On Wayland the devices exist before any window appears, as a
     desktop's do: a window that gets them later sees keys already held."""
     if DESKTOP == "kde-wayland":
-        devices["fake"] = subprocess.Popen([FAKE_INPUT], stdin=subprocess.PIPE,
-                                           stdout=subprocess.PIPE, text=True)
+        devices["wayland"] = FakeInput()
+    if DESKTOP == "gnome-wayland":
+        devices["wayland"] = RemoteDesktop()
 
 
 def leave_devices():
     for device in devices.values():
-        device.kill()
-        device.wait()
+        device.stop()
 
 
-def fake(*lines):
-    device = devices["fake"]
-    for line in lines:
-        device.stdin.write(line + "\n")
-        device.stdin.flush()
-        assert device.stdout.readline() == "done\n", "fake-input stopped"
+class RemoteDesktop:
+    """A mouse and keyboard for gnome-shell on Wayland: a session of mutter's
+    remote desktop interface, which lives as long as this connection. Its
+    pointer moves only relatively without a screen cast, so it is first
+    pushed into the screen's top left corner."""
+
+    def __init__(self):
+        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+        path = self.call("/org/gnome/Mutter/RemoteDesktop", "org.gnome.Mutter.RemoteDesktop",
+                         "CreateSession", None)[0]
+        self.session = lambda method, arguments=None: self.call(
+            path, "org.gnome.Mutter.RemoteDesktop.Session", method, arguments)
+        self.session("Start")
+        self.at = None
+        # Mutter makes the devices at their first events.
+        self.move(0, 0)
+        self.key(42, True)  # Shift
+        self.key(42, False)
+
+    def call(self, path, interface, method, arguments):
+        return self.bus.call_sync("org.gnome.Mutter.RemoteDesktop", path, interface, method,
+                                  arguments, None, Gio.DBusCallFlags.NONE, 5000, None).unpack()
+
+    def move(self, x, y):
+        if self.at is None:
+            self.session("NotifyPointerMotionRelative", GLib.Variant("(dd)", (-5000.0, -5000.0)))
+            self.at = (0, 0)
+        self.session("NotifyPointerMotionRelative",
+                     GLib.Variant("(dd)", (float(x - self.at[0]), float(y - self.at[1]))))
+        self.at = (x, y)
+        settle(0.02)
+
+    def button(self, pressed):
+        self.session("NotifyPointerButton", GLib.Variant("(ib)", (272, pressed)))  # BTN_LEFT
+        settle(0.05)
+
+    def key(self, code, pressed):
+        self.session("NotifyKeyboardKeycode", GLib.Variant("(ub)", (code, pressed)))
+        settle(0.02)
+
+    def stop(self):
+        self.session("Stop")
+
+
+class FakeInput:
+    """KWin's fake input on Wayland, through tools/fake-input."""
+
+    def __init__(self):
+        self.process = subprocess.Popen([FAKE_INPUT], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, text=True)
+
+    def send(self, line):
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+        assert self.process.stdout.readline() == "done\n", "fake-input stopped"
+
+    def move(self, x, y):
+        self.send(f"move {x} {y}")
+
+    def button(self, pressed):
+        self.send(f"button {int(pressed)}")
+
+    def key(self, code, pressed):
+        self.send(f"key {code} {int(pressed)}")
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait()
+
+
+def settle(seconds):
+    time.sleep(seconds)
 
 
 def xdotool(*arguments):
@@ -181,10 +283,14 @@ def on_screen(process, node):
 
 
 def pointer_drag(start, end):
-    if DESKTOP == "kde-wayland":
-        steps = [f"move {start[0] + (end[0] - start[0]) * i // 10} {start[1]}" for i in
-                 range(1, 11)]
-        fake(f"move {start[0]} {start[1]}", "button 1", *steps, "button 0")
+    if WAYLAND:
+        device = devices["wayland"]
+        device.move(*start)
+        device.button(True)
+        for step in range(1, 11):
+            device.move(start[0] + (end[0] - start[0]) * step // 10,
+                        start[1] + (end[1] - start[1]) * step // 10)
+        device.button(False)
     else:
         xdotool("mousemove", start[0], start[1], "mousedown", "1")
         xdotool("mousemove", end[0], end[1], "mouseup", "1")
@@ -202,8 +308,10 @@ def drag_over(process, field):
 
 
 def copy():
-    if DESKTOP == "kde-wayland":
-        fake("key 29 1", "key 46 1", "key 46 0", "key 29 0")
+    if WAYLAND:
+        device = devices["wayland"]
+        for code, pressed in [(29, True), (46, True), (46, False), (29, False)]:  # Ctrl, C
+            device.key(code, pressed)
     else:
         xdotool("key", "ctrl+c")
 
