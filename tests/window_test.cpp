@@ -204,6 +204,8 @@ TEST_F(Window, TileShorterThanTheColumnScrollsTheFields)
     QCoreApplication::processEvents();
     press(QStringLiteral("New Password"));
     top->resize(tile);
+    // The tile's report, then the layout that the scroll bar it brings asks for.
+    QCoreApplication::processEvents();
     QCoreApplication::processEvents();
 
     EXPECT_EQ(top->size(), tile);
@@ -326,15 +328,18 @@ TEST_F(Window, WindowNearTheBottomMovesUpAsItGrows)
 }
 
 // The window system may answer the program's requests late, merged (the
-// width of one with the height of another) or out of order, as Wine does on a
-// busy machine: none of that is someone else sizing the window. A size that
-// answers no request in flight is, even one the program asked for long ago.
+// width of one with the height of another), out of order, as Wine does on a
+// busy machine, or in two steps, as KWin on X does in a window someone else
+// sized: none of that is someone else sizing the window. A size that answers
+// no request in flight is, even one the program asked for long ago, and so
+// is a refusal that keeps the size a request was made at.
 TEST(RequestedSizes, TellTheProgramsOwnSizesFromOthers)
 {
     enum Kind { Request, Answer, Foreign };
     struct Step {
         Kind kind;
         QSize size;
+        QSize from = {};
     };
     const QSize a(266, 100), b(266, 130), c(266, 160), d(266, 190);
     const struct {
@@ -359,6 +364,10 @@ TEST(RequestedSizes, TellTheProgramsOwnSizesFromOthers)
         {"a hand resize", {{Request, a}, {Answer, a}, {Foreign, QSize(466, 250)}}},
         {"a taller tile, as wide as the window",
          {{Request, a}, {Answer, a}, {Request, b}, {Answer, b}, {Foreign, QSize(266, 400)}}},
+        {"new width first, then the new height",
+         {{Request, b, QSize(122, 106)}, {Answer, QSize(266, 106)}, {Answer, b}}},
+        {"a tile kept: the size the request was made at",
+         {{Request, QSize(566, 400), QSize(566, 250)}, {Foreign, QSize(566, 250)}}},
         {"an old size, set again by someone else",
          {{Request, a},
           {Answer, a},
@@ -373,7 +382,7 @@ TEST(RequestedSizes, TellTheProgramsOwnSizesFromOthers)
         forgetRequestedSizes();
         for (const Step& step : steps) {
             if (step.kind == Request)
-                noteRequestedSize(step.size);
+                noteRequestedSize(step.size, step.from);
             else
                 EXPECT_EQ(isRequestedSize(step.size), step.kind == Answer)
                     << step.size.width() << " x " << step.size.height();

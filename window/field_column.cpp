@@ -185,12 +185,23 @@ void learnRoundingDown(QSize reported)
     takeNaturalSize();
 }
 
+// The window's height with every field in view.
+int columnHeight()
+{
+    // The area counts no height of its own in the window's size hint.
+    return top()->sizeHint().height() + fieldArea->widget()->sizeHint().height();
+}
+
 // A reported size that answers no request of the program's was set by
-// someone else: from then on the window keeps the size it is given.
+// someone else: from then on the window keeps the size it is given, and
+// the fields scroll in it where it is too short for them. A report that
+// answers the program's requests changes nothing, even one that comes
+// between them: KWin on X answers a press's request in a window someone
+// else sized with the new width first and the old height, and a scroll bar
+// added for that moment would widen the window with a request of its own,
+// whose late answer would then stand.
 void noteReportedSize()
 {
-    if (sizedByOthers)
-        return;
     const QSize reported = top()->windowHandle()->size();
     if (isRequestedSize(reported)) {
         learnRoundingDown(reported);
@@ -198,7 +209,7 @@ void noteReportedSize()
     }
     sizedByOthers = true;
     forgetRequestedSizes();
-    fitAreaWidth(fieldArea->verticalScrollBar()->maximum() > 0);
+    fitAreaWidth(reported.height() < columnHeight());
 }
 
 void watchWindowSize()
@@ -272,14 +283,7 @@ QScrollArea* createFieldColumn(QWidget* top)
     fieldArea->setWidget(fieldPane);
     fitAreaWidth(false);
     QObject::connect(fieldArea->verticalScrollBar(), &QScrollBar::rangeChanged, fieldArea,
-                     [](int, int maximum) {
-                         keepTheEndInView(maximum);
-                         // While the program sizes the window it knows whether
-                         // the fields will scroll; in a window sized by
-                         // others, the scroll range tells.
-                         if (sizedByOthers)
-                             fitAreaWidth(maximum > 0);
-                     });
+                     [](int, int maximum) { keepTheEndInView(maximum); });
     watchWindowSize();
     return fieldArea;
 }
@@ -288,7 +292,7 @@ void takeNaturalSize()
 {
     const int rest = top()->sizeHint().height(); // the area counts no height of its own
     // With the pixel more that a window system rounding down needs.
-    const int column = rest + fieldArea->widget()->sizeHint().height() + roundingSlack;
+    const int column = columnHeight() + roundingSlack;
     const QSize current = top()->size();
     const Placement shape = placement();
     if (shape == Placement::InALayout) {
@@ -308,12 +312,14 @@ void takeNaturalSize()
     // A window a pixel short of a size that was rounded down is at it.
     if (current == size || current == size - QSize(0, roundingSlack))
         return; // nothing to ask for, and so nothing the window system will report
-    if (untouched)
-        noteRequestedSize(size);
-    // The layout's new minimum size first: on Wayland Qt commits it at once,
-    // and a commit that came between the new window geometry and the buffer
-    // drawn at it would make mutter clip the geometry to the old buffer.
-    top()->layout()->activate();
+    noteRequestedSize(size, current);
+    // On Wayland, the layout's new minimum size first: Qt commits it at
+    // once, and a commit that came between the new window geometry and the
+    // buffer drawn at it would make mutter clip the geometry to the old
+    // buffer. On X it comes after: a minimum wider than the window would
+    // make Qt ask for a size of its own before the program's.
+    if (QGuiApplication::platformName().startsWith(u"wayland"))
+        top()->layout()->activate();
     top()->resize(size);
     keepOnScreen();
 }

@@ -7,12 +7,15 @@ class QSize;
 // hand resize, a tiling layout, a maximise). Reports may come late, merged
 // (the width of one request with the height of another) or out of order.
 
-// Records a request; requests older than the newest one a report has
-// answered are done with from now on.
-void noteRequestedSize(QSize size);
+// Records a request for `size` made at the size `from`; requests older than
+// the newest one a report has answered are done with from now on.
+void noteRequestedSize(QSize size, QSize from);
 
 // Whether `reported` can be the window system's answer to requests still
-// in flight: its width that of one of them, its height that of one.
+// in flight: its width that of one of them and its height that of one, or
+// one request answered in two steps (its new width with the height it was
+// made at, or the reverse). The size a request was made at, unchanged in
+// what it asked to change, is a refusal: someone else's.
 bool isRequestedSize(QSize reported);
 
 // The newest request, or an invalid size if there is none.
