@@ -8,7 +8,7 @@ option(ALL_TESTS_REQUIRED "Stop if a test would be left out for want of a tool" 
 set(missing)
 foreach(program Xvfb openbox xprop xwininfo xdotool xclip wmctrl dbus-run-session sway swaymsg
         wtype wl-paste setpriv wayland-scanner lintian appstreamcli desktop-file-validate
-        hardening-check dpkg-shlibdeps file orca)
+        hardening-check dpkg-shlibdeps file orca kwin_wayland kwin_x11 gnome-shell gdbus dbus-send)
     string(MAKE_C_IDENTIFIER "DESKTOP_TEST_${program}" variable)
     find_program(${variable} ${program})
     if(NOT ${variable})
@@ -26,6 +26,11 @@ if(SYSTEM_PYTHON)
 else()
     list(APPEND missing /usr/bin/python3)
 endif()
+# KWin's fake input, the tests' mouse and keyboard there.
+find_file(FAKE_INPUT_PROTOCOL fake-input.xml PATHS /usr/share/plasma-wayland-protocols)
+if(NOT FAKE_INPUT_PROTOCOL)
+    list(APPEND missing "plasma-wayland-protocols' fake-input.xml")
+endif()
 find_package(PkgConfig QUIET)
 if(PKG_CONFIG_FOUND)
     pkg_check_modules(WAYLAND_CLIENT QUIET IMPORTED_TARGET wayland-client)
@@ -36,8 +41,8 @@ endif()
 
 if(missing)
     list(JOIN missing ", " names)
-    set(line "Leaving out the desktop tests (end to end on X11 and Wayland, with a screen "
-             "reader, the .deb): "
+    set(line "Leaving out the desktop tests (end to end on X11 and Wayland, on KDE Plasma "
+             "and GNOME, with a screen reader, the .deb): "
              "they need ${names}")
     if(ALL_TESTS_REQUIRED)
         message(FATAL_ERROR ${line})
@@ -71,6 +76,15 @@ add_test(NAME end_to_end_wayland
          COMMAND ${PROJECT_SOURCE_DIR}/tools/wayland_session ${SYSTEM_PYTHON}
                  ${e2e}/wayland_test.py $<TARGET_FILE:password-generator>
                  $<TARGET_FILE:pointer-drag>)
+# The desktops most people run, each in a session of its own.
+foreach(desktop kde-wayland kde-x11 gnome-wayland gnome-x11)
+    string(REPLACE "-" "_" name ${desktop})
+    add_test(NAME desktop_${name}
+             COMMAND ${PROJECT_SOURCE_DIR}/tools/desktop_session ${desktop} ${SYSTEM_PYTHON}
+                     ${e2e}/desktop_test.py ${desktop} $<TARGET_FILE:password-generator>
+                     $<TARGET_FILE:fake-input>)
+    list(APPEND desktops desktop_${name})
+endforeach()
 # The program heard through Debian's screen reader, keyboard only.
 add_test(NAME screen_reader
          COMMAND ${PROJECT_SOURCE_DIR}/tools/x_session ${SYSTEM_PYTHON} ${e2e}/screen_reader_test.py
@@ -82,5 +96,5 @@ set_tests_properties(release_refusals PROPERTIES SKIP_RETURN_CODE 77)
 # stand-in mounts in a namespace of the test's own (as root; otherwise it
 # says so and passes).
 add_test(NAME debian_root_mounts COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/debian_root_test)
-set_tests_properties(end_to_end ${scaled} end_to_end_wayland screen_reader package
+set_tests_properties(end_to_end ${scaled} end_to_end_wayland ${desktops} screen_reader package
                      release_refusals debian_root_mounts PROPERTIES LABELS desktop TIMEOUT 300)

@@ -37,9 +37,12 @@ def start():
     window = window_of(process)
     wait_for("the window on the screen", lambda: compositor_window(process))
     if not KDE:
-        # gnome-shell opens on its overview, which would take the clicks.
+        # gnome-shell opens on its overview once it has started, and the
+        # overview would take the clicks.
+        wait_for("gnome-shell's start", lambda: gnome("return !Main.layoutManager._startingUp;"))
         gnome("Main.overview.hide();")
-        wait_for("the overview to close", lambda: gnome("return !Main.overview.visible;"))
+        wait_for("the overview to close", lambda: gnome(
+            "return !Main.overview.visible && !Main.overview.animationInProgress;"))
     if DESKTOP == "gnome-wayland":
         learn_decoration(process, window)
     return process, window
@@ -425,6 +428,26 @@ def test_each_press_shows_every_field_whatever_sized_the_window_before():
             for process in started:
                 process.kill()
     assert not failures, "; ".join(failures)
+
+
+def test_twenty_restores_in_a_row_show_the_first_field():
+    # On X a press's request is answered later, and KWin answers one in a
+    # window someone else sized in two steps; a passing size taken for the
+    # answer once left the first field out of view, in about one run of
+    # five. On Wayland the program takes its size itself, and nothing races.
+    if WAYLAND:
+        print("on Wayland no answer can race a press")
+        return
+    for run in range(1, 21):
+        process, window = start()
+        maximised_and_restored(process)
+        widened_by_4_px(process)
+        wait_for(f"run {run}: one size", lambda: sizes_agree(process, window), timeout=5)
+        press(process, window, 1)
+        wait_for(f"run {run}: the first field in view",
+                 lambda: every_field_in_view(process, window), timeout=5)
+        click(process, button(window, "Exit"))
+        assert exit_status(process) == 0, f"run {run}"
 
 
 def main():
