@@ -28,8 +28,8 @@ static void on_global(void* data, struct wl_registry* registry, uint32_t name,
     struct session* session = data;
     if (strcmp(interface, org_kde_kwin_fake_input_interface.name) == 0 &&
         version >= keyboard_version)
-        session->input = wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface,
-                                          keyboard_version);
+        session->input =
+            wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, keyboard_version);
 }
 
 static void on_global_remove(void* data, struct wl_registry* registry, uint32_t name)

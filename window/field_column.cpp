@@ -3,8 +3,8 @@
 #include "requested_sizes.h"
 
 #include <QBoxLayout>
-#include <QLayout>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScreen>

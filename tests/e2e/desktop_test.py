@@ -109,7 +109,10 @@ def on_window(process, action):
     """Runs `action`, JavaScript on the window `w`, in the compositor; gives
     back its value, or None where the window is not (yet) there."""
     if KDE:
-        return kwin(f"const w = workspace.clientList().find(c => c.pid === {process.pid} && "
+        # KWin 6 names the window list anew.
+        return kwin("const all = workspace.windowList ? workspace.windowList() : "
+                    "workspace.clientList(); "
+                    f"const w = all.find(c => c.pid === {process.pid} && "
                     f"c.caption === {json.dumps(TITLE)}); return w ? ({action}) : null;")
     return gnome(f"const w = global.get_window_actors().map(a => a.meta_window).find(m => "
                  f"m.get_pid() === {process.pid} && m.get_title() === {json.dumps(TITLE)}); "
