@@ -235,12 +235,19 @@ TEST_F(Window, WindowSpanningTheScreenKeepsItsSizeAndScrolls)
 {
     const QRect available = top->screen()->availableGeometry();
     const int frameHeight = top->frameGeometry().height() - top->height();
+    const int emptyHeight = top->height();
+    // Tiles with room for two fields, and as wide as a field and its scroll
+    // bar at least, as a window is at any scale and font.
+    press(QStringLiteral("New Password"));
+    const int fieldHeight = fields().first()->height();
+    const int narrowest = top->width() + 20;
     const struct {
         const char* name;
         QSize size;
     } cases[] = {
-        {"the upper of two tiles", {available.width() - 4, naturalWindowSize().height() + 40}},
-        {"snapped to the left half", {available.width() / 2, available.height() - frameHeight}},
+        {"the upper of two tiles", {available.width() - 4, emptyHeight + 2 * fieldHeight}},
+        {"snapped to the left half",
+         {std::max(available.width() / 2, narrowest), available.height() - frameHeight}},
     };
     for (const auto& [name, size] : cases) {
         SCOPED_TRACE(name);
