@@ -148,12 +148,19 @@ def compositor_window(process):
 
 def frame_extents(process):
     """The window manager's borders around the window on X11: left, right,
-    top, bottom."""
-    wid = subprocess.run(["xdotool", "search", "--pid", str(process.pid), "--name",
-                          f"^{TITLE}$"], capture_output=True, text=True).stdout.split()[0]
-    extents = subprocess.run(["xprop", "-id", wid, "_NET_FRAME_EXTENTS"], capture_output=True,
-                             text=True, check=True).stdout.split("=")[1]
-    return tuple(int(part) for part in extents.split(","))
+    top, bottom. From GNOME 44 on, mutter draws them in windows of another
+    process, which bear the same title."""
+    def extents_of(wid):
+        properties = subprocess.run(["xprop", "-id", wid, "_NET_WM_PID", "_NET_FRAME_EXTENTS"],
+                                    capture_output=True, text=True).stdout
+        values = {line.split("(")[0]: line.split("=")[1] for line in properties.splitlines()
+                  if "=" in line}
+        if values.get("_NET_WM_PID", "").strip() != str(process.pid):
+            return None
+        return tuple(int(part) for part in values["_NET_FRAME_EXTENTS"].split(","))
+    wids = subprocess.run(["xdotool", "search", "--name", f"^{TITLE}$"], capture_output=True,
+                          text=True).stdout.split()
+    return next(filter(None, map(extents_of, wids)))
 
 
 def widened(process):
