@@ -51,15 +51,21 @@ if(missing)
     return()
 endif()
 
+# The input programs and the preloaded core limit are in C.
+enable_language(C)
 # The tests' virtual pointer for Wayland.
 add_subdirectory(${PROJECT_SOURCE_DIR}/tools ${CMAKE_BINARY_DIR}/tools)
+
+# Preloaded into the program, a core limit that cannot be lowered.
+add_library(kept_core_limit MODULE kept_core_limit.c)
+target_link_libraries(kept_core_limit PRIVATE ${CMAKE_DL_LIBS})
 
 set(e2e ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
 add_test(NAME end_to_end
          COMMAND ${PROJECT_SOURCE_DIR}/tools/x_session ${SYSTEM_PYTHON} ${e2e}/e2e_test.py
                  $<TARGET_FILE:password-generator>)
 set_tests_properties(end_to_end PROPERTIES
-                     ENVIRONMENT BROKEN_RANDOM_PROGRAM=$<TARGET_FILE:broken_random_program>)
+                     ENVIRONMENT "BROKEN_RANDOM_PROGRAM=$<TARGET_FILE:broken_random_program>;KEPT_CORE_LIMIT=$<TARGET_FILE:kept_core_limit>")
 # The layout on a real X server at fractional scales, where sizes round.
 set(layout_checks test_rapid_clicks_keep_the_natural_size
     test_a_column_taller_than_the_screen_scrolls_and_stays_on_screen

@@ -22,8 +22,8 @@ from session import (LABEL, TITLE, button, descendants, exit_status, extents, fi
 PROGRAM = os.path.abspath(sys.argv[1])
 
 
-def start(*arguments, program=PROGRAM, **options):
-    environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+def start(*arguments, program=PROGRAM, extra_environment=None, **options):
+    environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", **(extra_environment or {}))
     process = subprocess.Popen([program, *arguments], env=environment, **options)
     started.append(process)
     return process
@@ -353,32 +353,41 @@ def core_limits(pid):
 
 def test_a_crash_writes_no_core_file():
     # Started as systemd starts a desktop's programs, with no limit on core
-    # files, the program allows itself none; crashed after three presses, it
-    # leaves no file where the system writes cores.
+    # files, and crashed after a press, the program leaves no core: where it
+    # lowers the limit, and where a crash collector takes cores through a
+    # pipe, for which the limit decides nothing (stood in for by a preloaded
+    # limit that cannot be lowered).
+    with open("/proc/sys/kernel/core_pattern") as pattern_file:
+        pattern = pattern_file.read().strip()
+    if pattern.startswith("|"):
+        print(f"no crash: this system hands cores to a program ({pattern.split()[0]}), "
+              "which would keep a core the test cannot look into")
+        return
+    if os.path.isabs(pattern):
+        print(f"no crash: this system writes cores outside the working folder ({pattern}), "
+              "where the test cannot tell them from others'")
+        return
+
     def unlimited_cores():
         resource.setrlimit(resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
-    with tempfile.TemporaryDirectory() as folder:
-        process = start(cwd=folder, preexec_fn=unlimited_cores)
-        window = window_of(process)
-        for count in (1, 2, 3):
+    for name, preload, limits in [("the limit lowered", {}, ["0", "0"]),
+                                  ("the limit kept", {"LD_PRELOAD": os.environ["KEPT_CORE_LIMIT"]},
+                                   ["unlimited", "unlimited"])]:
+        with tempfile.TemporaryDirectory() as folder:
+            process = start(cwd=folder, preexec_fn=unlimited_cores, extra_environment=preload)
+            window = window_of(process)
             click(button(window, "New Password"))
-            wait_for(f"field {count}", lambda: len(fields(window)) == count)
-        assert core_limits(process.pid) == ["0", "0"], f"core limits {core_limits(process.pid)}"
-
-        with open("/proc/sys/kernel/core_pattern") as pattern_file:
-            pattern = pattern_file.read().strip()
-        if pattern.startswith("|"):
-            print(f"no crash: this system hands cores to a program ({pattern.split()[0]}), "
-                  "which the test cannot look into")
-            click(button(window, "Exit"))
-            assert exit_status(process) == 0
-            return
-        cores = os.path.join(folder, os.path.dirname(pattern))
-        before = set(os.listdir(cores)) if os.path.isdir(cores) else set()
-        os.kill(process.pid, signal.SIGSEGV)
-        assert exit_status(process) == -signal.SIGSEGV
-        after = set(os.listdir(cores)) if os.path.isdir(cores) else set()
-        assert after == before, f"the crash wrote {sorted(after - before)} in {cores}"
+            wait_for(f"{name}: a field", lambda: len(fields(window)) == 1)
+            assert core_limits(process.pid) == limits, \
+                f"{name}: core limits {core_limits(process.pid)}"
+            os.kill(process.pid, signal.SIGSEGV)
+            _, status = os.waitpid(process.pid, 0)
+            started.remove(process)
+            assert os.WIFSIGNALED(status) and os.WTERMSIG(status) == signal.SIGSEGV, \
+                f"{name}: status {status:#x}, not the end by SIGSEGV"
+            written = os.listdir(folder)
+            assert not os.WCOREDUMP(status) and not written, \
+                f"{name}: the crash dumped core ({sorted(written)} in the working folder)"
 
 
 def test_command_line_is_ignored():
