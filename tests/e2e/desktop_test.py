@@ -309,14 +309,41 @@ def pointer_drag(start, end):
         xdotool("mousemove", end[0], end[1], "mouseup", "1")
 
 
-def click(process, node):
-    x, y, width, height = on_screen(process, node)
+def settled(process, window):
+    """The compositor shows the window where and as large as the program
+    has it. Until then the program's boxes are ahead of the screen: just
+    after a press that made the window larger, a click at the program's
+    "New Password" or "Exit" lands beside what the compositor still shows.
+    On Wayland a program does not know where its window is."""
+    shown, ours = compositor_window(process), extents(window)
+    return shown[2:] == ours[2:] and (WAYLAND or shown[:2] == ours[:2])
+
+
+def seen_of(process, window):
+    """The window and its buttons as the compositor and the program have them."""
+    return (f"the compositor shows the window at {compositor_window(process)}, the program has "
+            f"it at {extents(window)}, with \"New Password\" at "
+            f"{on_screen(process, button(window, 'New Password'))}, \"Exit\" at "
+            f"{on_screen(process, button(window, 'Exit'))} and {len(fields(window))} fields")
+
+
+def aim(process, window, node):
+    """Where `node` is on the screen, once the window shows where the program has it."""
+    wait_for("the window settled", lambda: settled(process, window),
+             seen=lambda: seen_of(process, window))
+    return on_screen(process, node)
+
+
+def click(process, window, caption):
+    """Clicks the button `caption`; gives back where."""
+    x, y, width, height = aim(process, window, button(window, caption))
     centre = (x + width // 2, y + height // 2)
     pointer_drag(centre, centre)
+    return centre
 
 
-def drag_over(process, field):
-    x, y, width, height = on_screen(process, field)
+def drag_over(process, window, field):
+    x, y, width, height = aim(process, window, field)
     pointer_drag((x + 3, y + height // 2), (x + width - 3, y + height // 2))
 
 
@@ -337,8 +364,9 @@ def clipboard():
 
 
 def press(process, window, count):
-    click(process, button(window, "New Password"))
-    wait_for(f"field {count}", lambda: len(fields(window)) == count)
+    centre = click(process, window, "New Password")
+    wait_for(f"field {count}", lambda: len(fields(window)) == count,
+             seen=lambda: f"the press went to {centre}; {seen_of(process, window)}")
 
 
 # The tests.
@@ -365,10 +393,10 @@ def test_start_press_copy_and_exit():
     second = fields(window)[1]
     password = text_of(second)
     assert is_password(password)
-    drag_over(process, second)
+    drag_over(process, window, second)
     copy()
     wait_for("the password on the clipboard", lambda: clipboard() == password, timeout=5)
-    click(process, button(window, "Exit"))
+    click(process, window, "Exit")
     assert exit_status(process) == 0
 
 
@@ -416,7 +444,7 @@ def presses_after(name, resize):
             assert after[1] == before[1] + field_height, \
                 f"{name}: {before[0]}x{before[1]} to {after[0]}x{after[1]} is not a field taller"
         assert sizes[-1][0] >= sizes[0][0], f"{name}: narrower than given"
-        click(process, button(window, "Exit"))
+        click(process, window, "Exit")
         assert exit_status(process) == 0
     finally:
         print(f"{DESKTOP} {name}: given {sizes[0][0]}x{sizes[0][1]}, after each press "
@@ -456,7 +484,7 @@ def test_twenty_restores_in_a_row_show_the_first_field():
         press(process, window, 1)
         wait_for(f"run {run}: the first field in view",
                  lambda: every_field_in_view(process, window), timeout=5)
-        click(process, button(window, "Exit"))
+        click(process, window, "Exit")
         assert exit_status(process) == 0, f"run {run}"
 
 

@@ -51,9 +51,26 @@ def said(log, *words):
     return any(all(word in utterance for word in words) for utterance in spoken(log))
 
 
+# Orca stops every other Orca of the same user (--replace), or refuses to
+# start beside one, the user's own screen reader included. In a PID
+# namespace of its own it sees no process but its own; when it ends, the
+# namespace goes with it, and whatever Orca started there.
+ALONE = ["unshare", "--user", "--map-current-user", "--pid", "--fork", "--kill-child",
+         "--mount-proc"]
+
+
+def can_be_alone():
+    tried = subprocess.run([*ALONE, "true"], capture_output=True, text=True)
+    if tried.returncode != 0:
+        print(f"skipped: Orca cannot be given a PID namespace of its own here "
+              f"({tried.stderr.strip()}), and beside the user's own screen reader it would "
+              "stop it or refuse to start")
+    return tried.returncode == 0
+
+
 def start_orca(folder):
     log = os.path.join(folder, "orca.log")
-    orca = subprocess.Popen([sys.executable, "-c", LINE_BUFFERED_ORCA, "--replace",
+    orca = subprocess.Popen([*ALONE, sys.executable, "-c", LINE_BUFFERED_ORCA,
                              "--user-prefs", os.path.join(folder, "prefs"), "--debug-file", log],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     started.append(orca)
@@ -76,7 +93,20 @@ def clipboard():
     return copied.stdout if copied.returncode == 0 else None
 
 
+def another_orca():
+    """A process named orca of the same user, as the user's own screen
+    reader is, which the test's Orca must leave alone."""
+    other = subprocess.Popen([sys.executable, "-c", "import ctypes, time; ctypes.CDLL(None).prctl("
+                              "15, b'orca', 0, 0, 0); time.sleep(600)"])  # PR_SET_NAME
+    started.append(other)
+    wait_for("the other Orca named", lambda: open(f"/proc/{other.pid}/comm").read() == "orca\n")
+    return other
+
+
 def test_a_screen_reader_user_hears_the_window_and_each_press_and_copies_a_password():
+    if not can_be_alone():
+        return
+    other = another_orca()
     shm = "/dev/shm" if os.path.isdir("/dev/shm") else None
     with tempfile.TemporaryDirectory(dir=shm) as folder:
         log = start_orca(folder)
@@ -117,6 +147,7 @@ def test_a_screen_reader_user_hears_the_window_and_each_press_and_copies_a_passw
         wait_for('"Exit" spoken', lambda: said(log, "Exit", "button"), timeout=5)
         key("space")
         assert exit_status(process) == 0
+    assert other.poll() is None, f"the other Orca was stopped ({other.returncode})"
 
 
 def main():

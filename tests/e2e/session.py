@@ -20,17 +20,26 @@ def is_password(text):
     return text is not None and len(text) == 10 and len(set(text)) == 10 and set(text) <= POOL
 
 
-def wait_for(what, probe, timeout=20.0):
+def wait_for(what, probe, timeout=20.0, seen=None):
+    """What `probe` returns once it is true. A timeout says what the probe
+    last raised, if anything (the accessibility tree changes under us, so
+    a probe may fail on the way), and what `seen` describes then."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         try:
-            found = probe()
-        except Exception:  # the accessibility tree changes under us
-            found = None
+            found, error = probe(), None
+        except Exception as raised:
+            found, error = None, raised
         if found:
             return found
         time.sleep(0.1)
-    raise AssertionError(f"timed out waiting for {what}")
+    details = [f"the probe last raised {error!r}"] if error else []
+    if seen:
+        try:
+            details.append(seen())
+        except Exception as raised:
+            details.append(f"what was seen could not be read: {raised!r}")
+    raise AssertionError("; ".join([f"timed out waiting for {what}", *details]))
 
 
 def exit_status(process, timeout=20):
