@@ -33,25 +33,58 @@ def xdotool(*arguments):
     subprocess.run(["xdotool", *map(str, arguments)], check=True)
 
 
+# At a scale factor, Qt 6.4 gives places in the accessibility tree in its
+# own scaled pixels.
+SCALE = float(os.environ.get("QT_SCALE_FACTOR", "1"))
+
+
+def x_geometry(wid):
+    """A window's place and size on the X screen: x, y, width, height."""
+    info = subprocess.run(["xwininfo", "-id", wid], capture_output=True, text=True,
+                          check=True).stdout
+    value = {line.split(":")[0].strip(): line.split(":")[1].strip()
+             for line in info.splitlines() if ":" in line}
+    return tuple(int(value[key]) for key in ("Absolute upper-left X", "Absolute upper-left Y",
+                                              "Width", "Height"))
+
+
+def settled(frame):
+    """The X server has the window where and as large as the program has
+    it (to a pixel's rounding at a scale). Until then the program's boxes
+    are ahead of the screen: just after a press that widened the window, a
+    click at the program's "New Password" lands beside the window."""
+    shown, ours = x_geometry(window_id()), extents(frame)
+    return all(abs(x - value * SCALE) <= 1.5 for x, value in zip(shown, ours))
+
+
 def on_screen(node):
     """A widget's place in the screen's pixels, as xdotool and xwininfo take
-    them. At a scale factor, Qt 6.4 gives places in the accessibility tree
-    in its own scaled pixels; the window's width in both tells the ratio."""
+    them, once the window is shown where the program has it."""
     frame = node
     while frame.parent.getRole() != pyatspi.ROLE_APPLICATION:
         frame = frame.parent
-    info = subprocess.run(["xwininfo", "-id", window_id()], capture_output=True, text=True,
-                          check=True).stdout
-    width = int(next(line for line in info.splitlines() if "Width:" in line).split()[1])
-    ratio = width / extents(frame)[2]
-    return tuple(round(value * ratio) for value in extents(node))
+    wait_for("the window settled", lambda: settled(frame),
+             seen=lambda: f"X has the window at {x_geometry(window_id())}, the program at "
+                          f"{extents(frame)} at scale {SCALE}")
+    return tuple(round(value * SCALE) for value in extents(node))
 
 
 def click(node):
+    """Clicks the middle of `node`; gives back where."""
     # No --sync: it waits for the pointer to move, and when it is already
     # there it waits in vain. The X server keeps the move before the click.
     x, y, w, h = on_screen(node)
     xdotool("mousemove", x + w // 2, y + h // 2, "click", "1")
+    return x + w // 2, y + h // 2
+
+
+def press(window, count):
+    """Clicks "New Password", which makes field `count`."""
+    aimed = click(button(window, "New Password"))
+    wait_for(f"field {count}", lambda: len(fields(window)) == count,
+             seen=lambda: f"the press went to {aimed}; X has the window at "
+                          f"{x_geometry(window_id())}, the program at {extents(window)} at "
+                          f"scale {SCALE}, with {len(fields(window))} fields")
 
 
 def test_window_shows_label_and_buttons():
@@ -72,8 +105,7 @@ def test_press_select_copy_and_exit():
     process = start()
     window = window_of(process)
     for count in (1, 2, 3):
-        click(button(window, "New Password"))
-        wait_for(f"field {count}", lambda: len(fields(window)) == count)
+        press(window, count)
     names = [field.name for field in fields(window)]
     assert names == ["Password 1", "Password 2", "Password 3"], f"names: {names!r}"
 
@@ -113,8 +145,7 @@ def test_the_program_copies_nothing_of_its_own():
     process = start()
     window = window_of(process)
     for count in (1, 2, 3):
-        click(button(window, "New Password"))
-        wait_for(f"field {count}", lambda: len(fields(window)) == count)
+        press(window, count)
     assert selection("clipboard") == other, "a press changed the clipboard"
 
     field = fields(window)[1]
@@ -128,24 +159,24 @@ def test_the_program_copies_nothing_of_its_own():
     assert selection("clipboard") == other, "Exit changed the clipboard"
 
 
-def main_window_id(process):
-    """The program's main window: its failure message has the same title,
-    and is transient for it."""
-    def probe():
-        ids = subprocess.run(["xdotool", "search", "--pid", str(process.pid), "--name",
-                              f"^{TITLE}$"], capture_output=True, text=True).stdout.split()
-        return next((wid for wid in ids if "WM_TRANSIENT_FOR(WINDOW)" not in subprocess.run(
-            ["xprop", "-id", wid, "WM_TRANSIENT_FOR"], capture_output=True,
-            text=True).stdout), None)
-    return wait_for("the main window", probe)
+def titled_windows(process=None):
+    """The program's windows, as (id, whether it is a message): its failure
+    message has the same title as the main window, and is transient for it."""
+    by_pid = ["--pid", str(process.pid)] if process else []
+    ids = subprocess.run(["xdotool", "search", *by_pid, "--name", f"^{TITLE}$"],
+                         capture_output=True, text=True).stdout.split()
+    return [(wid, "WM_TRANSIENT_FOR(WINDOW)" in subprocess.run(
+        ["xprop", "-id", wid, "WM_TRANSIENT_FOR"], capture_output=True, text=True).stdout)
+        for wid in ids]
+
+
+def main_window_id(process=None):
+    return wait_for("the main window", lambda: next(
+        (wid for wid, message in titled_windows(process) if not message), None))
 
 
 def message_window_ids(process):
-    """The program's windows transient for another: its failure messages."""
-    ids = subprocess.run(["xdotool", "search", "--pid", str(process.pid), "--name",
-                          f"^{TITLE}$"], capture_output=True, text=True).stdout.split()
-    return [wid for wid in ids if "WM_TRANSIENT_FOR(WINDOW)" in subprocess.run(
-        ["xprop", "-id", wid, "WM_TRANSIENT_FOR"], capture_output=True, text=True).stdout]
+    return [wid for wid, message in titled_windows(process) if message]
 
 
 def test_presses_while_a_random_source_failure_is_shown_keep_one_message_and_closing_ends_with_success():
@@ -200,11 +231,9 @@ def screen_height():
 def test_a_column_taller_than_the_screen_scrolls_and_stays_on_screen():
     process = start()
     window = window_of(process)
-    new_password = button(window, "New Password")
     presses = 60
     for count in range(1, presses + 1):
-        click(new_password)
-        wait_for(f"field {count}", lambda: len(fields(window)) == count)
+        press(window, count)
     top, bottom = frame_of(TITLE)
     assert 0 <= top and bottom <= screen_height(), f"frame spans {top}..{bottom}"
     bars = [bar for bar in descendants(window, pyatspi.ROLE_SCROLL_BAR)
@@ -220,8 +249,7 @@ def test_a_column_taller_than_the_screen_scrolls_and_stays_on_screen():
 
 
 def window_id():
-    return subprocess.run(["xdotool", "search", "--sync", "--name", f"^{TITLE}$"],
-                          capture_output=True, text=True, check=True).stdout.split()[0]
+    return main_window_id()
 
 
 def test_rapid_clicks_keep_the_natural_size():
@@ -257,10 +285,8 @@ def test_a_window_near_the_bottom_moves_up_as_it_grows():
     top, bottom = frame_of(TITLE)
     placed = screen_height() - (bottom - top) - 30
     xdotool("windowmove", "--sync", window_id(), 40, placed)
-    new_password = button(window, "New Password")
     for count in range(1, 11):
-        click(new_password)
-        wait_for(f"field {count}", lambda: len(fields(window)) == count)
+        press(window, count)
 
     def frame_on_screen():
         frame = frame_of(TITLE)
@@ -272,11 +298,7 @@ def test_a_window_near_the_bottom_moves_up_as_it_grows():
 
 
 def window_size(wid):
-    info = subprocess.run(["xwininfo", "-id", wid], capture_output=True, text=True,
-                          check=True).stdout
-    value = {line.split(":")[0].strip(): line.split(":")[1].strip()
-             for line in info.splitlines() if ":" in line}
-    return int(value["Width"]), int(value["Height"])
+    return x_geometry(wid)[2:]
 
 
 def wait_for_size(wid, changed_from):
@@ -316,16 +338,13 @@ def test_each_press_shows_its_field_whatever_sized_the_window_before():
     for name, presses_before, resize in cases:
         process = start()
         window = window_of(process)
-        new_password = button(window, "New Password")
         for count in range(1, presses_before + 1):
-            click(new_password)
-            wait_for(f"field {count}", lambda: len(fields(window)) == count)
+            press(window, count)
         wid = window_id()
         resize(wid, window)
         given = window_size(wid)
         for count in range(presses_before + 1, presses_before + 4):
-            click(new_password)
-            wait_for(f"field {count}", lambda: len(fields(window)) == count)
+            press(window, count)
             wait_for(f"{name}: field {count} in view above Exit",
                      lambda: in_view_above_exit(window), timeout=5)
         width, height = window_size(wid)
