@@ -210,8 +210,8 @@ def leave_devices():
 class RemoteDesktop:
     """A mouse and keyboard for gnome-shell on Wayland: a session of mutter's
     remote desktop interface, which lives as long as this connection. Its
-    pointer moves only relatively without a screen cast, so it is first
-    pushed into the screen's top left corner."""
+    pointer moves only relatively without a screen cast, so each move goes
+    from where gnome-shell has the pointer, until it has it at the point."""
 
     def __init__(self):
         self.bus = Gio.bus_get_sync(Gio.BusType.SESSION)
@@ -220,24 +220,36 @@ class RemoteDesktop:
         self.session = lambda method, arguments=None: self.call(
             path, "org.gnome.Mutter.RemoteDesktop.Session", method, arguments)
         self.session("Start")
-        self.at = None
-        # Mutter makes the devices at their first events.
-        self.move(0, 0)
+        # Mutter makes the devices at their first events, which may go
+        # nowhere.
         self.key(42, True)  # Shift
         self.key(42, False)
+        start = self.pointer()
+        step = -1.0 if start[0] > 0 else 1.0
+
+        def nudged():
+            self.session("NotifyPointerMotionRelative", GLib.Variant("(dd)", (step, 0.0)))
+            return self.pointer() != start
+        wait_for("mutter's pointer", nudged)
 
     def call(self, path, interface, method, arguments):
         return self.bus.call_sync("org.gnome.Mutter.RemoteDesktop", path, interface, method,
                                   arguments, None, Gio.DBusCallFlags.NONE, 5000, None).unpack()
 
+    def pointer(self):
+        return tuple(gnome("return global.get_pointer().slice(0, 2);"))
+
     def move(self, x, y):
-        if self.at is None:
-            self.session("NotifyPointerMotionRelative", GLib.Variant("(dd)", (-5000.0, -5000.0)))
-            self.at = (0, 0)
-        self.session("NotifyPointerMotionRelative",
-                     GLib.Variant("(dd)", (float(x - self.at[0]), float(y - self.at[1]))))
-        self.at = (x, y)
-        settle(0.02)
+        def moved_from(at):
+            self.session("NotifyPointerMotionRelative",
+                         GLib.Variant("(dd)", (float(x - at[0]), float(y - at[1]))))
+            return wait_for(f"the pointer to move from {at}", lambda: self.pointer() != at,
+                            timeout=5)
+        tries = []
+        while (at := self.pointer()) != (x, y):
+            assert len(tries) < 3, f"the pointer went from {tries} to {at}, not to {(x, y)}"
+            tries.append(at)
+            moved_from(at)
 
     def button(self, pressed):
         self.session("NotifyPointerButton", GLib.Variant("(ib)", (272, pressed)))  # BTN_LEFT
@@ -406,32 +418,38 @@ def test_a_close_from_the_frame_ends_with_success():
     assert exit_status(process) == 0
 
 
-def untouched(process):
+def untouched(process, window):
     pass
 
 
-def widened_by_4_px(process):
+def resized(process, window, what, size_fits):
+    """Waits until the compositor's window has a size that `size_fits` and the
+    program has taken that size: a further change asked for before the
+    program has answered the last one may find the two apart."""
+    wait_for(what, lambda: size_fits(compositor_window(process)[2:])
+             and sizes_agree(process, window), seen=lambda: seen_of(process, window))
+
+
+def widened_by_4_px(process, window):
     before = compositor_window(process)
     widened(process)
-    wait_for("the widened window", lambda: compositor_window(process)[2] == before[2] + 4,
-             timeout=5)
+    resized(process, window, "the widened window", lambda size: size[0] == before[2] + 4)
 
 
-def maximised_and_restored(process):
+def maximised_and_restored(process, window):
     before = compositor_window(process)
     maximised(process, True)
-    wait_for("the maximised window", lambda: compositor_window(process)[2] > before[2] * 3,
-             timeout=5)
+    resized(process, window, "the maximised window", lambda size: size[0] > before[2] * 3)
     maximised(process, False)
-    wait_for("the restored window", lambda: compositor_window(process)[2] < before[2] * 3,
-             timeout=5)
+    resized(process, window, "the restored window", lambda size: size[0] < before[2] * 3)
 
 
 def presses_after(name, resize):
     """Three presses after `resize`; the sizes after each, as the compositor has them."""
     process, window = start()
-    resize(process)
-    wait_for(f"{name}: one size", lambda: sizes_agree(process, window), timeout=5)
+    resize(process, window)
+    wait_for(f"{name}: one size", lambda: sizes_agree(process, window),
+             seen=lambda: seen_of(process, window))
     sizes = [compositor_window(process)[2:]]
     try:
         for count in (1, 2, 3):
@@ -478,9 +496,8 @@ def test_twenty_restores_in_a_row_show_the_first_field():
         return
     for run in range(1, 21):
         process, window = start()
-        maximised_and_restored(process)
-        widened_by_4_px(process)
-        wait_for(f"run {run}: one size", lambda: sizes_agree(process, window), timeout=5)
+        maximised_and_restored(process, window)
+        widened_by_4_px(process, window)
         press(process, window, 1)
         wait_for(f"run {run}: the first field in view",
                  lambda: every_field_in_view(process, window), timeout=5)
