@@ -423,11 +423,12 @@ def untouched(process, window):
 
 
 def resized(process, window, what, size_fits):
-    """Waits until the compositor's window has a size that `size_fits` and the
-    program has taken that size: a further change asked for before the
-    program has answered the last one may find the two apart."""
+    """Waits until the compositor's window and the program's both have a
+    size that `size_fits`: a further change asked for before the program
+    has taken the last one may find the two apart. (Maximised on GNOME's
+    Wayland, Qt draws no borders, so the sizes need not be equal.)"""
     wait_for(what, lambda: size_fits(compositor_window(process)[2:])
-             and sizes_agree(process, window), seen=lambda: seen_of(process, window))
+             and size_fits(extents(window)[2:]), seen=lambda: seen_of(process, window))
 
 
 def widened_by_4_px(process, window):
