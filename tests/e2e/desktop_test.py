@@ -87,7 +87,7 @@ def kwin(body):
                     return line.split(token, 1)[1].strip()
         return None
     try:
-        return json.loads(wait_for("KWin's script", answer, timeout=10))
+        return json.loads(wait_for("KWin's script", answer))
     finally:
         subprocess.run([*dbus, "org.kde.kwin.Scripting.unloadScript", f"string:{token}"],
                        capture_output=True)
@@ -243,8 +243,7 @@ class RemoteDesktop:
         def moved_from(at):
             self.session("NotifyPointerMotionRelative",
                          GLib.Variant("(dd)", (float(x - at[0]), float(y - at[1]))))
-            return wait_for(f"the pointer to move from {at}", lambda: self.pointer() != at,
-                            timeout=5)
+            return wait_for(f"the pointer to move from {at}", lambda: self.pointer() != at)
         tries = []
         while (at := self.pointer()) != (x, y):
             assert len(tries) < 3, f"the pointer went from {tries} to {at}, not to {(x, y)}"
@@ -401,13 +400,13 @@ def test_start_press_copy_and_exit():
     process, window = start()
     for count in (1, 2, 3):
         press(process, window, count)
-        wait_for(f"field {count} in view", lambda: in_view_above_exit(window), timeout=5)
+        wait_for(f"field {count} in view", lambda: in_view_above_exit(window))
     second = fields(window)[1]
     password = text_of(second)
     assert is_password(password)
     drag_over(process, window, second)
     copy()
-    wait_for("the password on the clipboard", lambda: clipboard() == password, timeout=5)
+    wait_for("the password on the clipboard", lambda: clipboard() == password)
     click(process, window, "Exit")
     assert exit_status(process) == 0
 
@@ -456,7 +455,8 @@ def presses_after(name, resize):
         for count in (1, 2, 3):
             press(process, window, count)
             wait_for(f"{name}: every field in view after press {count}",
-                     lambda: every_field_in_view(process, window), timeout=5)
+                     lambda: every_field_in_view(process, window),
+                     seen=lambda: seen_of(process, window))
             sizes.append(compositor_window(process)[2:])
         field_height = extents(fields(window)[0])[3]
         for before, after in zip(sizes, sizes[1:]):
@@ -501,7 +501,8 @@ def test_twenty_restores_in_a_row_show_the_first_field():
         widened_by_4_px(process, window)
         press(process, window, 1)
         wait_for(f"run {run}: the first field in view",
-                 lambda: every_field_in_view(process, window), timeout=5)
+                 lambda: every_field_in_view(process, window),
+                 seen=lambda: seen_of(process, window))
         click(process, window, "Exit")
         assert exit_status(process) == 0, f"run {run}"
 

@@ -115,8 +115,7 @@ def test_press_select_copy_and_exit():
     assert is_password(password)
     drag_over(field)
     xdotool("key", "ctrl+c")
-    wait_for("the password on the clipboard", lambda: selection("clipboard") == password,
-             timeout=5)
+    wait_for("the password on the clipboard", lambda: selection("clipboard") == password)
 
     click(button(window, "Exit"))
     assert exit_status(process) == 0
@@ -151,7 +150,7 @@ def test_the_program_copies_nothing_of_its_own():
     field = fields(window)[1]
     drag_over(field)
     wait_for("the password in the primary selection",
-             lambda: selection("primary") == text_of(field), timeout=5)
+             lambda: selection("primary") == text_of(field))
     assert selection("clipboard") == other, "a selection changed the clipboard"
 
     click(button(window, "Exit"))
@@ -270,7 +269,7 @@ def test_rapid_clicks_keep_the_natural_size():
     # At a fractional scale the window system sizes in steps of more than a
     # pixel, so the window may be a pixel taller than its natural height.
     wait_for("the natural height",
-             lambda: extents(window)[3] - (height + 11 * field_height) in (0, 1), timeout=5)
+             lambda: extents(window)[3] - (height + 11 * field_height) in (0, 1))
     # Sizes round at a fractional scale: a pixel short, the fields would scroll.
     bars = [bar for bar in descendants(window, pyatspi.ROLE_SCROLL_BAR)
             if bar.getState().contains(pyatspi.STATE_SHOWING)]
@@ -291,7 +290,7 @@ def test_a_window_near_the_bottom_moves_up_as_it_grows():
     def frame_on_screen():
         frame = frame_of(TITLE)
         return frame if 0 <= frame[0] and frame[1] <= screen_height() else None
-    top, _ = wait_for("the whole frame on the screen", frame_on_screen, timeout=5)
+    top, _ = wait_for("the whole frame on the screen", frame_on_screen)
     assert top < placed, f"the window did not move up from {placed}"
     click(button(window, "Exit"))
     assert exit_status(process) == 0
@@ -303,7 +302,7 @@ def window_size(wid):
 
 def wait_for_size(wid, changed_from):
     return wait_for("the window manager's resize",
-                    lambda: window_size(wid) != changed_from and window_size(wid), timeout=5)
+                    lambda: window_size(wid) != changed_from and window_size(wid))
 
 
 def widened(wid, _):
@@ -346,7 +345,7 @@ def test_each_press_shows_its_field_whatever_sized_the_window_before():
         for count in range(presses_before + 1, presses_before + 4):
             press(window, count)
             wait_for(f"{name}: field {count} in view above Exit",
-                     lambda: in_view_above_exit(window), timeout=5)
+                     lambda: in_view_above_exit(window))
         width, height = window_size(wid)
         print(f"{name}: given {given[0]}x{given[1]}, after the presses {width}x{height}")
         assert width >= given[0], f"{name}: narrower than given"

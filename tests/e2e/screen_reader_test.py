@@ -116,10 +116,10 @@ def test_a_screen_reader_user_hears_the_window_and_each_press_and_copies_a_passw
         window = window_of(process)
         # "New Password" has the focus from the start. Orca 43 calls it a
         # push button, Orca 48 a button.
-        wait_for('"New Password" spoken', lambda: said(log, "New Password", "button"), timeout=10)
+        wait_for('"New Password" spoken', lambda: said(log, "New Password", "button"))
         instructions = " ".join(LABEL.split())
         try:
-            wait_for("the instructions", lambda: said(log, instructions), timeout=5)
+            wait_for("the instructions", lambda: said(log, instructions))
         except AssertionError:
             raise AssertionError("the instructions were not spoken at the start; "
                                  f"Orca said {spoken(log)!r}") from None
@@ -131,20 +131,20 @@ def test_a_screen_reader_user_hears_the_window_and_each_press_and_copies_a_passw
             wait_for(f"field {count}", lambda: len(fields(window)) == count)
             wait_for(f'"Password {count} added" spoken',
                      lambda: any(f"Password {count} added" in utterance
-                                 for utterance in spoken(log)[heard:]), timeout=5)
+                                 for utterance in spoken(log)[heard:]))
 
         # Tab reaches the first field, whose text Qt selects; Ctrl+C copies it.
         password = text_of(fields(window)[0])
         key("Tab")
         wait_for("the password spoken whole", lambda: any(
             password in words or f"{password}." in words
-            for words in map(str.split, spoken(log))), timeout=5)
+            for words in map(str.split, spoken(log))))
         key("ctrl+c")
-        wait_for("the password on the clipboard", lambda: clipboard() == password, timeout=5)
+        wait_for("the password on the clipboard", lambda: clipboard() == password)
 
         for _ in range(3):  # past the other two fields to "Exit"
             key("Tab")
-        wait_for('"Exit" spoken', lambda: said(log, "Exit", "button"), timeout=5)
+        wait_for('"Exit" spoken', lambda: said(log, "Exit", "button"))
         key("space")
         assert exit_status(process) == 0
     assert other.poll() is None, f"the other Orca was stopped ({other.returncode})"

@@ -93,7 +93,12 @@ def drag(process, start, end):
     assert mouse.stdout.readline() == "done\n", "pointer-drag stopped"
 
 
-def click(process, accessible):
+def click(process, window, accessible):
+    # Until sway shows the window at the program's size, the program's
+    # boxes may lie beyond what is shown.
+    wait_for("sway to show the window at the program's size",
+             lambda: content(process)[2:] == extents(window)[2:],
+             seen=lambda: f"sway shows {content(process)}, the program has {extents(window)}")
     x, y, width, height = extents(accessible)
     centre = (x + width // 2, y + height // 2)
     drag(process, centre, centre)
@@ -133,7 +138,7 @@ def test_a_floating_window_follows_its_natural_size_and_copies_a_password():
         press_new_password(window, count)
     field_height = extents(fields(window)[0])[3]
     wait_for("the natural height",
-             lambda: content(process)[3] == height + 3 * field_height, timeout=5)
+             lambda: content(process)[3] == height + 3 * field_height)
 
     # Select the second password with the mouse and copy it.
     second = fields(window)[1]
@@ -141,9 +146,9 @@ def test_a_floating_window_follows_its_natural_size_and_copies_a_password():
     assert is_password(password)
     drag_over(process, second)
     keys("-M", "ctrl", "c", "-m", "ctrl")
-    wait_for("the password on the clipboard", lambda: clipboard() == password, timeout=5)
+    wait_for("the password on the clipboard", lambda: clipboard() == password)
 
-    click(process, button(window, "Exit"))
+    click(process, window, button(window, "Exit"))
     assert exit_status(process) == 0
 
 
@@ -161,10 +166,10 @@ def test_the_program_copies_nothing_of_its_own():
     second = fields(window)[1]
     drag_over(process, second)
     wait_for("the password in the primary selection",
-             lambda: clipboard(primary=True) == text_of(second), timeout=5)
+             lambda: clipboard(primary=True) == text_of(second))
     assert clipboard() == other, "a selection changed the clipboard"
 
-    click(process, button(window, "Exit"))
+    click(process, window, button(window, "Exit"))
     assert exit_status(process) == 0
     assert clipboard() == other, "Exit changed the clipboard"
 
@@ -172,7 +177,7 @@ def test_the_program_copies_nothing_of_its_own():
 def resized_by_sway(process, command):
     size = content(process)[2:]
     swaymsg(f"[pid={process.pid}] {command}")
-    wait_for("sway's resize", lambda: content(process)[2:] != size, timeout=5)
+    wait_for("sway's resize", lambda: content(process)[2:] != size)
 
 
 def outer_size(process):
@@ -194,9 +199,8 @@ def full_screen_and_back(process, window):
     for mode in (1, 0):
         swaymsg(f"[pid={process.pid}] fullscreen toggle")
         wait_for(f"full screen mode {mode}", lambda: node_of(process)["fullscreen_mode"] == mode
-                 and (content(process)[2:] == screen()) == (mode == 1), timeout=5)
-        wait_for("the program to take the size", lambda: extents(window)[2:] == content(process)[2:],
-                 timeout=5)
+                 and (content(process)[2:] == screen()) == (mode == 1))
+        wait_for("the program to take the size", lambda: extents(window)[2:] == content(process)[2:])
 
 
 def made_shorter(process, window):
@@ -221,7 +225,7 @@ def test_each_press_shows_its_field_whatever_sized_the_window_before():
         for count in range(presses_before + 1, presses_before + 4):
             press_new_password(window, count)
             wait_for(f"{name}: field {count} in view above Exit",
-                     lambda: in_view_above_exit(window), timeout=5)
+                     lambda: in_view_above_exit(window))
             _, y, _, height = extents(fields(window)[-1])
             assert y + height <= content(process)[3], f"{name}: field {count} below the window"
         width, height = content(process)[2:]
