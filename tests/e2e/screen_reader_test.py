@@ -54,7 +54,8 @@ def said(log, *words):
 # Orca stops every other Orca of the same user (--replace), or refuses to
 # start beside one, the user's own screen reader included. In a PID
 # namespace of its own it sees no process but its own; when it ends, the
-# namespace goes with it, and whatever Orca started there.
+# namespace goes with it, and whatever Orca started there. None can be made
+# in a chroot.
 ALONE = ["unshare", "--user", "--map-current-user", "--pid", "--fork", "--kill-child",
          "--mount-proc"]
 
