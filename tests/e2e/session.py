@@ -42,12 +42,22 @@ def wait_for(what, probe, timeout=20.0, seen=None):
     raise AssertionError("; ".join([f"timed out waiting for {what}", *details]))
 
 
-def exit_status(process, timeout=20):
+def exit_status(process, timeout=20, seen=None):
+    """The program's exit status; a program that does not end is stopped,
+    and the failure says what `seen` describes then."""
     try:
         return process.wait(timeout)
     except subprocess.TimeoutExpired:
+        details = seen() if seen else None
         process.kill()
-        raise AssertionError("the program did not end")
+        raise AssertionError("; ".join(filter(None, ["the program did not end", details])))
+
+
+def focused(window):
+    """The name of the widget with the keyboard focus: a click gives it to a
+    button as it presses it."""
+    return next((node.name for node in pyatspi.findAllDescendants(
+        window, lambda node: node.getState().contains(pyatspi.STATE_FOCUSED))), None)
 
 
 def window_of(process):

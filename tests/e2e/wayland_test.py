@@ -14,8 +14,8 @@ import os
 import subprocess
 import sys
 
-from session import (TITLE, button, exit_status, extents, fields, in_view_above_exit, is_password,
-                     run_tests, started, text_of, wait_for, window_of)
+from session import (TITLE, button, exit_status, extents, fields, focused, in_view_above_exit,
+                     is_password, run_tests, started, text_of, wait_for, window_of)
 
 PROGRAM = os.path.abspath(sys.argv[1])
 POINTER_DRAG = os.path.abspath(sys.argv[2])
@@ -93,12 +93,18 @@ def drag(process, start, end):
     assert mouse.stdout.readline() == "done\n", "pointer-drag stopped"
 
 
+def what_sway_shows(process, window):
+    return (f"sway shows the window at {content(process)}, the program has "
+            f"{extents(window)} with \"Exit\" at {extents(button(window, 'Exit'))} and the "
+            f"focus on {focused(window)!r}")
+
+
 def click(process, window, accessible):
     # Until sway shows the window at the program's size, the program's
     # boxes may lie beyond what is shown.
     wait_for("sway to show the window at the program's size",
              lambda: content(process)[2:] == extents(window)[2:],
-             seen=lambda: f"sway shows {content(process)}, the program has {extents(window)}")
+             seen=lambda: what_sway_shows(process, window))
     x, y, width, height = extents(accessible)
     centre = (x + width // 2, y + height // 2)
     drag(process, centre, centre)
@@ -111,8 +117,14 @@ def press_new_password(window, count):
 
 
 def press_exit(process):
-    # From "New Password", Tab goes down the column to "Exit".
-    keys(*["-k", "Tab"] * (len(fields(window_of(process))) + 1), "-k", "space")
+    """From "New Password", Tab goes down the column to "Exit"; then Space
+    presses it. Qt holds each key until the accessibility registry has seen
+    it, which on a busy machine takes a while for sixty keys and more."""
+    window = window_of(process)
+    keys(*["-k", "Tab"] * (len(fields(window)) + 1))
+    wait_for('the focus on "Exit"', lambda: focused(window) == "Exit",
+             seen=lambda: f"the focus is on {focused(window)!r}")
+    keys("-k", "space")
 
 
 def clipboard(primary=False):
@@ -149,7 +161,7 @@ def test_a_floating_window_follows_its_natural_size_and_copies_a_password():
     wait_for("the password on the clipboard", lambda: clipboard() == password)
 
     click(process, window, button(window, "Exit"))
-    assert exit_status(process) == 0
+    assert exit_status(process, seen=lambda: what_sway_shows(process, window)) == 0
 
 
 def test_the_program_copies_nothing_of_its_own():
@@ -170,7 +182,7 @@ def test_the_program_copies_nothing_of_its_own():
     assert clipboard() == other, "a selection changed the clipboard"
 
     click(process, window, button(window, "Exit"))
-    assert exit_status(process) == 0
+    assert exit_status(process, seen=lambda: what_sway_shows(process, window)) == 0
     assert clipboard() == other, "Exit changed the clipboard"
 
 
