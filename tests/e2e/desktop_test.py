@@ -210,8 +210,10 @@ def leave_devices():
 class RemoteDesktop:
     """A mouse and keyboard for gnome-shell on Wayland: a session of mutter's
     remote desktop interface, which lives as long as this connection. Its
-    pointer moves only relatively without a screen cast, so each move goes
-    from where gnome-shell has the pointer, until it has it at the point."""
+    pointer moves only relatively without a screen cast, and a barrier can
+    hold it back (the top left corner keeps it from moving down again), so
+    each move goes from where gnome-shell has the pointer, until it has it
+    at the point."""
 
     def __init__(self):
         self.bus = Gio.bus_get_sync(Gio.BusType.SESSION)
@@ -220,8 +222,8 @@ class RemoteDesktop:
         self.session = lambda method, arguments=None: self.call(
             path, "org.gnome.Mutter.RemoteDesktop.Session", method, arguments)
         self.session("Start")
-        # Mutter makes the devices at their first events, which may go
-        # nowhere.
+        # Mutter makes the devices at their first events: the pointer is
+        # there once it has moved.
         self.key(42, True)  # Shift
         self.key(42, False)
         start = self.pointer()
