@@ -242,15 +242,13 @@ class RemoteDesktop:
         return tuple(gnome("return global.get_pointer().slice(0, 2);"))
 
     def move(self, x, y):
-        def moved_from(at):
-            self.session("NotifyPointerMotionRelative",
-                         GLib.Variant("(dd)", (float(x - at[0]), float(y - at[1]))))
-            return wait_for(f"the pointer to move from {at}", lambda: self.pointer() != at)
         tries = []
         while (at := self.pointer()) != (x, y):
             assert len(tries) < 3, f"the pointer went from {tries} to {at}, not to {(x, y)}"
             tries.append(at)
-            moved_from(at)
+            self.session("NotifyPointerMotionRelative",
+                         GLib.Variant("(dd)", (float(x - at[0]), float(y - at[1]))))
+            wait_for(f"the pointer to move from {at}", lambda: self.pointer() != at)
 
     def button(self, pressed):
         self.session("NotifyPointerButton", GLib.Variant("(ib)", (272, pressed)))  # BTN_LEFT

@@ -53,8 +53,13 @@ def settled(frame):
     it (to a pixel's rounding at a scale). Until then the program's boxes
     are ahead of the screen: just after a press that widened the window, a
     click at the program's "New Password" lands beside the window."""
-    shown, ours = x_geometry(window_id()), extents(frame)
+    shown, ours = x_geometry(main_window_id()), extents(frame)
     return all(abs(x - value * SCALE) <= 1.5 for x, value in zip(shown, ours))
+
+
+def what_x_shows(frame):
+    return (f"X has the window at {x_geometry(main_window_id())}, the program at "
+            f"{extents(frame)} at scale {SCALE}")
 
 
 def on_screen(node):
@@ -63,9 +68,7 @@ def on_screen(node):
     frame = node
     while frame.parent.getRole() != pyatspi.ROLE_APPLICATION:
         frame = frame.parent
-    wait_for("the window settled", lambda: settled(frame),
-             seen=lambda: f"X has the window at {x_geometry(window_id())}, the program at "
-                          f"{extents(frame)} at scale {SCALE}")
+    wait_for("the window settled", lambda: settled(frame), seen=lambda: what_x_shows(frame))
     return tuple(round(value * SCALE) for value in extents(node))
 
 
@@ -82,9 +85,8 @@ def press(window, count):
     """Clicks "New Password", which makes field `count`."""
     aimed = click(button(window, "New Password"))
     wait_for(f"field {count}", lambda: len(fields(window)) == count,
-             seen=lambda: f"the press went to {aimed}; X has the window at "
-                          f"{x_geometry(window_id())}, the program at {extents(window)} at "
-                          f"scale {SCALE}, with {len(fields(window))} fields")
+             seen=lambda: f"the press went to {aimed}; {what_x_shows(window)}, with "
+                          f"{len(fields(window))} fields")
 
 
 def test_window_shows_label_and_buttons():
@@ -247,10 +249,6 @@ def test_a_column_taller_than_the_screen_scrolls_and_stays_on_screen():
     assert exit_status(process) == 0
 
 
-def window_id():
-    return main_window_id()
-
-
 def test_rapid_clicks_keep_the_natural_size():
     # Clicks faster than the window manager answers each resize: none of
     # its answers may count as someone else sizing the window. The first
@@ -283,7 +281,7 @@ def test_a_window_near_the_bottom_moves_up_as_it_grows():
     window = window_of(process)
     top, bottom = frame_of(TITLE)
     placed = screen_height() - (bottom - top) - 30
-    xdotool("windowmove", "--sync", window_id(), 40, placed)
+    xdotool("windowmove", "--sync", main_window_id(), 40, placed)
     for count in range(1, 11):
         press(window, count)
 
@@ -339,7 +337,7 @@ def test_each_press_shows_its_field_whatever_sized_the_window_before():
         window = window_of(process)
         for count in range(1, presses_before + 1):
             press(window, count)
-        wid = window_id()
+        wid = main_window_id()
         resize(wid, window)
         given = window_size(wid)
         for count in range(presses_before + 1, presses_before + 4):
