@@ -1,5 +1,6 @@
 #include "failing_random_source.h"
 #include "requested_sizes.h"
+#include "size_decision.h"
 #include "window_fixture.h"
 
 #include <QClipboard>
@@ -339,7 +340,8 @@ TEST_F(Window, WindowNearTheBottomMovesUpAsItGrows)
 // busy machine, or in two steps, as KWin on X does in a window someone else
 // sized: none of that is someone else sizing the window. A size that answers
 // no request in flight is, even one the program asked for long ago, and so
-// is a refusal that keeps the size a request was made at.
+// is a refusal that keeps the size a request was made at, unless that size
+// is an answered request's, which a window system may repeat.
 TEST(RequestedSizes, TellTheProgramsOwnSizesFromOthers)
 {
     enum Kind { Request, Answer, Foreign };
@@ -375,6 +377,8 @@ TEST(RequestedSizes, TellTheProgramsOwnSizesFromOthers)
          {{Request, b, QSize(122, 106)}, {Answer, QSize(266, 106)}, {Answer, b}}},
         {"a tile kept: the size the request was made at",
          {{Request, QSize(566, 400), QSize(566, 250)}, {Foreign, QSize(566, 250)}}},
+        {"the size a request was made at, answered before: a repeat of that answer",
+         {{Request, a}, {Answer, a}, {Request, b, a}, {Answer, a}}},
         {"an old size, set again by someone else",
          {{Request, a},
           {Answer, a},
@@ -391,9 +395,97 @@ TEST(RequestedSizes, TellTheProgramsOwnSizesFromOthers)
             if (step.kind == Request)
                 noteRequestedSize(step.size, step.from);
             else
-                EXPECT_EQ(isRequestedSize(step.size), step.kind == Answer)
+                EXPECT_EQ(noteReportedSize(step.size), step.kind == Answer)
                     << step.size.width() << " x " << step.size.height();
         }
+    }
+}
+
+// Each row is a window system's situation that once went wrong: a window
+// on a 1280x1024 screen whose frame adds 4 px in width and 30 px in height,
+// 106 px tall without fields and 266 px wide, 280 px with the scroll bar.
+TEST(WindowSize, FollowsTheColumnUnlessSomeoneElseSizedTheWindow)
+{
+    struct Situation {
+        QSize size;
+        int columnHeight;
+        bool sizedByOthers = false;
+        Qt::WindowStates states = {};
+        int roundingSlack = 0;
+        bool fractionalScale = false;
+        QSize available = {1280, 1024};
+    };
+    const auto facts = [](const Situation& s) {
+        return WindowFacts{.states = s.states,
+                           .sizedByOthers = s.sizedByOthers,
+                           .size = s.size,
+                           .frame = s.size + QSize(4, 30),
+                           .available = s.available,
+                           .room = s.available.height(),
+                           .restHeight = 106,
+                           .columnHeight = s.columnHeight,
+                           .width = 266,
+                           .scrollingWidth = 280,
+                           .roundingSlack = s.roundingSlack,
+                           .fractionalScale = s.fractionalScale};
+    };
+    const auto asks = [](bool scrolls, QSize size) { return SizeChoice{scrolls, size}; };
+    const auto keeps = [](bool scrolls) { return SizeChoice{scrolls, std::nullopt}; };
+    const struct {
+        const char* name;
+        Situation window;
+        SizeChoice expected;
+    } cases[] = {
+        {"untouched: the whole column", {{266, 106}, 136}, asks(false, {266, 136})},
+        {"untouched at its natural size: nothing to ask", {{266, 136}, 136}, keeps(false)},
+        {"a column taller than the screen: the room less the frame, scrolling",
+         {{266, 900}, 1200},
+         asks(true, {280, 994})},
+        {"the same at a fractional scale: a pixel less, or the frame passes the screen",
+         {{266, 900}, 1200, false, {}, 0, true},
+         asks(true, {280, 993})},
+        {"X rounding down at 150 %: a pixel more",
+         {{266, 106}, 136, false, {}, 1},
+         asks(false, {266, 137})},
+        {"X rounding down at 150 %: a pixel short of the request is at it",
+         {{266, 136}, 136, false, {}, 1},
+         keeps(false)},
+        {"a 4-px widen: keeps its width and grows a field",
+         {{270, 136}, 166, true},
+         asks(false, {270, 166})},
+        {"a restore narrower and shorter than its column: as wide as the fields, all in view",
+         {{200, 106}, 166, true},
+         asks(false, {266, 166})},
+        {"a KDE answer in two steps, the old height first: no scroll bar to widen the window",
+         {{266, 106}, 136, true},
+         asks(false, {266, 136})},
+        {"a hand resize larger than the column: never shrinks",
+         {{400, 600}, 166, true},
+         keeps(false)},
+        {"a half-screen snap: keeps its size, and the fields scroll",
+         {{636, 994}, 1200, true},
+         keeps(true)},
+        {"sway's tile, short of the screen's width by its gaps: keeps its size",
+         {{1256, 500}, 600, true},
+         keeps(true)},
+        {"a floating window a little wider than that shortfall allows: grows",
+         {{1211, 500}, 600, true},
+         asks(false, {1211, 600})},
+        {"maximised: the size it is given",
+         {{1276, 994}, 200, false, Qt::WindowMaximized},
+         keeps(false)},
+        {"full screen and shorter than its column: the fields scroll",
+         {{1280, 1024}, 1200, true, Qt::WindowFullScreen},
+         keeps(true)},
+        {"no screen left after the last monitor is unplugged: the whole column",
+         {{266, 106}, 2000, false, {}, 0, false, QSize()},
+         asks(false, {266, 2000})},
+    };
+    for (const auto& [name, window, expected] : cases) {
+        SCOPED_TRACE(name);
+        const SizeChoice chosen = chooseWindowSize(facts(window));
+        EXPECT_EQ(chosen.fieldsScroll, expected.fieldsScroll);
+        EXPECT_EQ(chosen.request, expected.request);
     }
 }
 

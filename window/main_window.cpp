@@ -4,6 +4,7 @@
 #include "field_column.h"
 #include "password_generator.h"
 #include "secure_random.h"
+#include "window_size.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -99,13 +100,14 @@ std::unique_ptr<QWidget> buildMainWindow()
     // The fields take whatever height the window has left, so that "Exit"
     // stays at its bottom edge.
     column->addWidget(createFieldColumn(top), 1, Qt::AlignHCenter);
+    followWindowSize(top);
 
     ExitButton = new QPushButton(QStringLiteral("Exit"), top);
     ExitButton->setObjectName(QStringLiteral("ExitButton"));
     QObject::connect(ExitButton, &QPushButton::clicked, onExit);
     addCentred(column, ExitButton, buttonMargin, buttonMargin);
 
-    takeNaturalSize();
+    fitWindowToColumn();
     return window;
 }
 
@@ -125,6 +127,8 @@ void myButton()
     // and before "Exit".
     QWidget* above = ExitButton->previousInFocusChain();
     QLineEdit* field = addPasswordField(password);
+    fitWindowToColumn();
+    scrollToNewestField();
     QWidget::setTabOrder(above, field);
     QWidget::setTabOrder(field, ExitButton);
     wipeUnshared(password);

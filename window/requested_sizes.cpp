@@ -36,7 +36,7 @@ void noteRequestedSize(QSize size, QSize from)
     inFlight.append({size, from});
 }
 
-bool isRequestedSize(QSize reported)
+bool noteReportedSize(QSize reported)
 {
     const auto sameWidth = [&](QSize s) { return withinAPixel(s.width(), reported.width()); };
     const auto sameHeight = [&](QSize s) { return withinAPixel(s.height(), reported.height()); };

@@ -11,12 +11,18 @@ class QSize;
 // the newest one a report has answered are done with from now on.
 void noteRequestedSize(QSize size, QSize from);
 
-// Whether `reported` can be the window system's answer to requests still
-// in flight: its width that of one of them and its height that of one, or
-// one request answered in two steps (its new width with the height it was
-// made at, or the reverse). The size a request was made at, unchanged in
-// what it asked to change, is a refusal: someone else's.
-bool isRequestedSize(QSize reported);
+// Notes a size the window system reported, and tells whether it answers
+// requests still in flight: its width that of one of them and its height
+// that of one, or one request answered in two steps (its new width with the
+// height it was made at, or the reverse). A report that answers a request
+// whole makes that one the newest answered, which it stays until a later
+// one is; the requests before it are done with at the next request.
+// The size a request was made at, unchanged in what it asked to change, is
+// a refusal, someone else's, unless it is also the size of a request still
+// in flight, as the newest answered one is: a window system may repeat its
+// answer after the next request, and that repeat cannot be told from a
+// refusal of the next.
+bool noteReportedSize(QSize reported);
 
 // The newest request, or an invalid size if there is none.
 QSize newestRequestedSize();

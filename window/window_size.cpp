@@ -1,0 +1,175 @@
+#include "window_size.h"
+
+#include "field_column.h"
+#include "requested_sizes.h"
+#include "size_decision.h"
+
+#include <QGuiApplication>
+#include <QLayout>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The window, whether someone else has sized it, and the pixel more to ask
+// for where the window system rounds sizes down (see learnRoundingDown).
+// The sizes the program asked for are kept in requested_sizes.cpp.
+QPointer<QWidget> top;
+bool sizedByOthers = false;
+int roundingSlack = 0;
+
+// The window's screen; after the last monitor is unplugged, the primary
+// screen, if any is left.
+const QScreen* screenOfWindow()
+{
+    const QScreen* screen = top->screen();
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+bool onWayland()
+{
+    return QGuiApplication::platformName().startsWith(u"wayland");
+}
+
+// On Wayland a program can neither learn nor choose where its window is.
+// Compositors place a new window about the middle of the screen and keep
+// its top edge as it grows, so there the window grows to half the screen's
+// height at most, which keeps "Exit" on the screen.
+int roomOnScreen(const QScreen* screen)
+{
+    const int available = screen->availableGeometry().height();
+    return onWayland() ? available / 2 : available;
+}
+
+// At a fractional scale, sizes and places on the screen are each rounded to
+// whole pixels, which can put the window's frame a pixel past the screen.
+bool fractionalScale()
+{
+    const qreal scale = top->devicePixelRatioF();
+    return scale != std::floor(scale);
+}
+
+// The window's width with the field area `scrolls` or not: the widest of
+// the label's and the buttons' strips and the area's.
+int widthWithFieldArea(bool scrolls)
+{
+    int widest = fieldAreaWidth(scrolls);
+    QLayout* column = top->layout();
+    for (int i = 0; i < column->count(); ++i) {
+        QLayoutItem* strip = column->itemAt(i);
+        if (strip->widget() != fieldArea())
+            widest = std::max(widest, strip->sizeHint().width());
+    }
+    return widest;
+}
+
+// The window's height with every field in view; the field area counts no
+// height of its own in the window's size hint.
+int columnHeight()
+{
+    return top->sizeHint().height() + fieldsHeight();
+}
+
+WindowFacts factsOfWindow()
+{
+    const QScreen* screen = screenOfWindow();
+    return {
+        .states = top->windowState(),
+        .sizedByOthers = sizedByOthers,
+        .size = top->size(),
+        .frame = top->frameGeometry().size(),
+        .available = screen ? screen->availableGeometry().size() : QSize(),
+        .room = screen ? roomOnScreen(screen) : 0,
+        .restHeight = top->sizeHint().height(),
+        .columnHeight = columnHeight(),
+        .width = widthWithFieldArea(false),
+        .scrollingWidth = widthWithFieldArea(true),
+        .roundingSlack = roundingSlack,
+        .fractionalScale = fractionalScale(),
+    };
+}
+
+// A window that grew past the bottom of the available area moves up, so
+// that "Exit" stays on the screen.
+void keepOnScreen()
+{
+    const QScreen* screen = screenOfWindow();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QRect frame = top->frameGeometry();
+    const int overflow = frame.bottom() - available.bottom() + (fractionalScale() ? 1 : 0);
+    if (overflow > 0)
+        top->move(top->x(), top->y() - std::min(overflow, frame.top() - available.top()));
+}
+
+// Some window systems size a window in steps and round a request down to
+// one: X at 150 % sizes in steps of one logical pixel, which are 2 device
+// pixels, so a height of 370 comes out 369 and the fields would scroll by a
+// pixel. A report a pixel short of the newest request's height shows it;
+// from then on the program asks for a pixel more. (A pixel less in width
+// clips nothing: the fields' margins take it.)
+void learnRoundingDown(QSize reported)
+{
+    if (roundingSlack > 0 || newestRequestedSize().height() - reported.height() != 1)
+        return;
+    roundingSlack = 1;
+    fitWindowToColumn();
+}
+
+// A report that answers the program's requests changes nothing, even one
+// that comes between them (an answer in two steps). Any other was set by
+// someone else: the fields then scroll where the reported size is too short
+// for them, and no report of a passing size may add a scroll bar, whose
+// wider window would be a request of the program's own.
+void followReportedSize()
+{
+    const QSize reported = top->windowHandle()->size();
+    if (noteReportedSize(reported)) {
+        learnRoundingDown(reported);
+        return;
+    }
+    sizedByOthers = true;
+    forgetRequestedSizes();
+    fitFieldAreaWidth(reported.height() < columnHeight());
+}
+
+} // namespace
+
+void followWindowSize(QWidget* window)
+{
+    top = window;
+    sizedByOthers = false;
+    roundingSlack = 0;
+    forgetRequestedSizes();
+    top->winId(); // the window system's window, whose size is reported
+    QWindow* handle = top->windowHandle();
+    QObject::connect(handle, &QWindow::widthChanged, top, followReportedSize);
+    QObject::connect(handle, &QWindow::heightChanged, top, followReportedSize);
+}
+
+void fitWindowToColumn()
+{
+    const QSize current = top->size();
+    const SizeChoice choice = chooseWindowSize(factsOfWindow());
+    // The area's width first: a scroll bar widens the window.
+    fitFieldAreaWidth(choice.fieldsScroll);
+    if (!choice.request)
+        return; // nothing to ask for, and so nothing the window system will report
+    noteRequestedSize(*choice.request, current);
+    // On Wayland, the layout's new minimum size first: Qt commits it at
+    // once, and a commit that came between the new window geometry and the
+    // buffer drawn at it would make mutter clip the geometry to the old
+    // buffer. On X it comes after: a minimum wider than the window would
+    // make Qt ask for a size of its own before the program's.
+    if (onWayland())
+        top->layout()->activate();
+    top->resize(*choice.request);
+    keepOnScreen();
+}
