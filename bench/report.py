@@ -1,6 +1,6 @@
 """Runs every benchmark and prints one table: each figure beside its
 reference, with the ratio and the goal. Usage: report.py BUILD_DIR, inside
-an X session (tools/x_session). Figures are measured, never asserted."""
+an X session (tests/harness/x_session). Figures are measured, never asserted."""
 
 import json
 import os

@@ -53,8 +53,8 @@ endif()
 
 # The input programs and the preloaded core limit are in C.
 enable_language(C)
-# The tests' virtual pointer for Wayland.
-add_subdirectory(${PROJECT_SOURCE_DIR}/tools ${CMAKE_BINARY_DIR}/tools)
+add_subdirectory(harness)
+set(harness ${CMAKE_CURRENT_SOURCE_DIR}/harness)
 
 # Preloaded into the program, a core limit that cannot be lowered.
 add_library(kept_core_limit MODULE kept_core_limit.c)
@@ -62,7 +62,7 @@ target_link_libraries(kept_core_limit PRIVATE ${CMAKE_DL_LIBS})
 
 set(e2e ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
 add_test(NAME end_to_end
-         COMMAND ${PROJECT_SOURCE_DIR}/tools/x_session ${SYSTEM_PYTHON} ${e2e}/e2e_test.py
+         COMMAND ${harness}/x_session ${SYSTEM_PYTHON} ${e2e}/e2e_test.py
                  $<TARGET_FILE:password-generator>)
 set_tests_properties(end_to_end PROPERTIES
                      ENVIRONMENT "BROKEN_RANDOM_PROGRAM=$<TARGET_FILE:broken_random_program>;KEPT_CORE_LIMIT=$<TARGET_FILE:kept_core_limit>")
@@ -72,28 +72,28 @@ set(layout_checks test_rapid_clicks_keep_the_natural_size
     test_a_window_near_the_bottom_moves_up_as_it_grows)
 foreach(scale 1.25 1.5)
     add_test(NAME end_to_end_at_scale_${scale}
-             COMMAND ${PROJECT_SOURCE_DIR}/tools/x_session ${SYSTEM_PYTHON} ${e2e}/e2e_test.py
+             COMMAND ${harness}/x_session ${SYSTEM_PYTHON} ${e2e}/e2e_test.py
                      $<TARGET_FILE:password-generator> ${layout_checks})
     set_tests_properties(end_to_end_at_scale_${scale} PROPERTIES
                          ENVIRONMENT QT_SCALE_FACTOR=${scale})
     list(APPEND scaled end_to_end_at_scale_${scale})
 endforeach()
 add_test(NAME end_to_end_wayland
-         COMMAND ${PROJECT_SOURCE_DIR}/tools/wayland_session ${SYSTEM_PYTHON}
+         COMMAND ${harness}/wayland_session ${SYSTEM_PYTHON}
                  ${e2e}/wayland_test.py $<TARGET_FILE:password-generator>
                  $<TARGET_FILE:pointer-drag>)
 # The desktops most people run, each in a session of its own.
 foreach(desktop kde-wayland kde-x11 gnome-wayland gnome-x11)
     string(REPLACE "-" "_" name ${desktop})
     add_test(NAME desktop_${name}
-             COMMAND ${PROJECT_SOURCE_DIR}/tools/desktop_session ${desktop} ${SYSTEM_PYTHON}
+             COMMAND ${harness}/desktop_session ${desktop} ${SYSTEM_PYTHON}
                      ${e2e}/desktop_test.py ${desktop} $<TARGET_FILE:password-generator>
                      $<TARGET_FILE:fake-input>)
     list(APPEND desktops desktop_${name})
 endforeach()
 # The program heard through Debian's screen reader, keyboard only.
 add_test(NAME screen_reader
-         COMMAND ${PROJECT_SOURCE_DIR}/tools/x_session ${SYSTEM_PYTHON} ${e2e}/screen_reader_test.py
+         COMMAND ${harness}/x_session ${SYSTEM_PYTHON} ${e2e}/screen_reader_test.py
                  $<TARGET_FILE:password-generator>)
 add_test(NAME package COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/package_test ${CMAKE_BINARY_DIR})
 add_test(NAME release_refusals COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/release_test)

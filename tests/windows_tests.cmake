@@ -4,7 +4,7 @@
 get_target_property(qt_core_dll Qt6::Core IMPORTED_LOCATION_RELEASE)
 get_filename_component(qt_bin ${qt_core_dll} DIRECTORY)
 set(winepath "Z:${qt_bin}\\;Z:${WINDOWS_RUNTIME_DIR}")
-# The prefix made by tools/wine-prefix, with Wine's home in it and its menu
+# The prefix made by tests/harness/wine-prefix, with Wine's home in it and its menu
 # builder off.
 set(wine_home ${CMAKE_BINARY_DIR}/wine/home)
 set(wine_environment "WINEPATH=${winepath}" "WINEDEBUG=-all"
@@ -12,7 +12,7 @@ set(wine_environment "WINEPATH=${winepath}" "WINEDEBUG=-all"
                      "WINEPREFIX=${CMAKE_BINARY_DIR}/wine" "HOME=${wine_home}"
                      "XDG_CONFIG_HOME=${wine_home}/.config" "XDG_DATA_HOME=${wine_home}/.local/share"
                      "XDG_CACHE_HOME=${wine_home}/.cache")
-set(x_session ${PROJECT_SOURCE_DIR}/tools/x_session)
+set(x_session ${CMAKE_CURRENT_SOURCE_DIR}/harness/x_session)
 
 add_test(NAME generator COMMAND generator_test)
 add_test(NAME window COMMAND ${x_session} ${CMAKE_CROSSCOMPILING_EMULATOR}

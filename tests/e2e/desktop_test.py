@@ -6,7 +6,7 @@ compositor itself through its scripting interface, as a hand resize, a
 maximise and a restore size it.
 
 Usage: desktop_test.py DESKTOP PROGRAM FAKE_INPUT [TEST...]
-(inside tools/desktop_session DESKTOP). FAKE_INPUT is the mouse and
+(inside tests/harness/desktop_session DESKTOP). FAKE_INPUT is the mouse and
 keyboard for KWin on Wayland. Passwords are compared, never printed."""
 
 import json
@@ -263,7 +263,7 @@ class RemoteDesktop:
 
 
 class FakeInput:
-    """KWin's fake input on Wayland, through tools/fake-input."""
+    """KWin's fake input on Wayland, through the harness's fake-input."""
 
     def __init__(self):
         self.process = subprocess.Popen([FAKE_INPUT], stdin=subprocess.PIPE,

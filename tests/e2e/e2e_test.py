@@ -2,7 +2,7 @@
 read the way a screen reader reads it (AT-SPI), driven by real pointer and
 keyboard events (xdotool), copying through the real clipboard (xclip).
 
-Usage: e2e_test.py PROGRAM [TEST...]   (inside tools/x_session): every test, or
+Usage: e2e_test.py PROGRAM [TEST...]   (inside tests/harness/x_session): every test, or
 the named ones; BROKEN_RANDOM_PROGRAM names the program built with a random
 source that fails. Passwords are compared, never printed."""
 

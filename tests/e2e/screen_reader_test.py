@@ -3,7 +3,7 @@ an X session of its own, with what it speaks read from its debug log (the
 speech itself goes nowhere). Keyboard only: three presses of Space on "New
 Password", Tab to the first field, Ctrl+C, Tab on to "Exit" and Space.
 
-Usage: screen_reader_test.py PROGRAM   (inside tools/x_session). Orca's log
+Usage: screen_reader_test.py PROGRAM   (inside tests/harness/x_session). Orca's log
 holds the passwords it spoke, so it is kept in memory where there is a
 tmpfs (/dev/shm) and deleted with the test; passwords are compared, never
 printed."""

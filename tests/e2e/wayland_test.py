@@ -6,7 +6,7 @@ its own), copying through the real clipboard (wl-paste). On Wayland AT-SPI
 gives positions within the window; sway tells where the window is.
 
 Usage: wayland_test.py PROGRAM POINTER_DRAG [TEST...]
-(inside tools/wayland_session).
+(inside tests/harness/wayland_session).
 Passwords are compared, never printed."""
 
 import json

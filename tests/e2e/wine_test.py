@@ -7,7 +7,7 @@ one column of widgets, centred, with background-coloured rows between the
 label, "New Password", the block of fields (which touch each other) and
 "Exit" at the bottom.
 
-Usage: wine_test.py WINE PROGRAM.exe [TEST...] (inside tools/x_session):
+Usage: wine_test.py WINE PROGRAM.exe [TEST...] (inside tests/harness/x_session):
 every test, or the named ones; BROKEN_RANDOM_PROGRAM names the .exe built
 with a random source that fails. Passwords are compared, never printed."""
 

@@ -1,0 +1,53 @@
+# What the session scripts share; each sources it first. Nothing of the
+# caller's own desktop may reach the session.
+unset DISPLAY WAYLAND_DISPLAY XDG_SESSION_TYPE QT_QPA_PLATFORM SWAYSOCK
+
+# start_xvfb SCREEN FOLDER: Xvfb on a free display, its log in FOLDER;
+# exports DISPLAY and sets xvfb_pid, or fails with the log.
+start_xvfb() {
+    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$2/display" >"$2/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do [ -s "$2/display" ] && break; sleep 0.1; done
+    [ -s "$2/display" ] || { cat "$2/xvfb.log" >&2; echo "Xvfb did not start" >&2; return 1; }
+    export DISPLAY=":$(head -n1 "$2/display")"
+}
+
+# The session's user: as root, nobody (sway refuses root); otherwise the
+# caller.
+session_user=nobody
+
+# readable_command FOLDER ARGUMENT...: sets `command` to the arguments,
+# with each that names a file outside /usr copied into FOLDER, where the
+# session's user can read it even when the checkout is under a private
+# home. A Python script comes with the modules it imports from beside it.
+readable_command() {
+    local folder=$1 argument
+    shift
+    command=()
+    for argument in "$@"; do
+        if [ -f "$argument" ] && [[ "$argument" != /usr/* ]]; then
+            cp -p "$argument" "$folder/"
+            [[ "$argument" != *.py ]] || cp -p "$(dirname "$argument")"/*.py "$folder/"
+            argument=$folder/$(basename "$argument")
+        fi
+        command+=("$argument")
+    done
+}
+
+# as_session_user SCRATCH FOLDER...: sets `as_user` to the command prefix
+# that runs a program as the session's user with a clean environment, its
+# home and runtime folder in SCRATCH (made here), and gives that user the
+# FOLDERs.
+as_session_user() {
+    local scratch=$1
+    shift
+    mkdir -p "$scratch/home"
+    mkdir -m 700 "$scratch/runtime"
+    as_user=(env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$scratch/home"
+             XDG_RUNTIME_DIR="$scratch/runtime" LANG=C.UTF-8)
+    if [ "$(id -u)" -eq 0 ]; then
+        chown -R "$session_user" "$scratch/home" "$scratch/runtime" "$@"
+        as_user=(setpriv --reuid="$session_user" --regid="$(id -g "$session_user")"
+                 --clear-groups "${as_user[@]}")
+    fi
+}
