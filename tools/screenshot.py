@@ -5,56 +5,40 @@ password field blurred. Usage: screenshot.py PROGRAM OUTPUT"""
 import os
 import subprocess
 import sys
-import time
 
-import pyatspi
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from session import extents, fields, focused, start, stop_started, wait_for, window_of  # noqa: E402
+from x_windows import frame_extents, geometry, main_window_id, xdotool  # noqa: E402
 
 program, output = sys.argv[1:3]
-TITLE = "Password Generator"
 
 
-def run(*command):
-    return subprocess.run(command, check=True, capture_output=True, text=True).stdout
+def framed_shot(wid):
+    return subprocess.run(["import", "-silent", "-frame", "-window", wid, "png:-"], check=True,
+                          capture_output=True).stdout
 
 
-def frame(pid):
-    for _ in range(200):
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is not None and app.get_process_id() == pid:
-                for window in app:
-                    if window is not None and window.name == TITLE:
-                        return window
-        time.sleep(0.1)
-    raise SystemExit("the window did not appear")
-
-
-process = subprocess.Popen([program], env=dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
 try:
-    window = frame(process.pid)
-    wid = run("xdotool", "search", "--sync", "--name", f"^{TITLE}$").split()[0]
-    time.sleep(0.5)
+    window = window_of(start(program))
+    wid = main_window_id()
     # "New Password" has the focus at start, so Space presses it; then the
     # focus goes to "Exit", so that no field shows a cursor.
-    for _ in range(3):
-        run("xdotool", "key", "--window", wid, "space")
-        time.sleep(0.3)
-    run("xdotool", "key", "--window", wid, "Tab", "Tab", "Tab", "Tab")
-    time.sleep(0.5)
+    for count in (1, 2, 3):
+        xdotool("key", "--window", wid, "space")
+        wait_for(f"field {count}", lambda: len(fields(window)) == count)
+    xdotool("key", "--window", wid, "Tab", "Tab", "Tab", "Tab")
+    wait_for('the focus on "Exit"', lambda: focused(window) == "Exit")
 
-    fields = pyatspi.findAllDescendants(window, lambda node: node.getRole() == pyatspi.ROLE_TEXT)
-    info = run("xwininfo", "-id", wid)
-    origin = [int(line.split(":")[1]) for line in info.splitlines()
-              if "Absolute upper-left" in line]
-    left, _, above, _ = (int(v) for v in run("xprop", "-id", wid, "_NET_FRAME_EXTENTS")
-                         .split("=")[1].split(","))
+    origin_x, origin_y, _, _ = geometry(wid)
+    left, _, above, _ = frame_extents(wid)
     blur = []
-    for field in fields:
-        box = field.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        x, y = box.x - origin[0] + left, box.y - origin[1] + above
-        blur += ["-region", f"{box.width - 6}x{box.height - 6}+{x + 3}+{y + 3}", "-blur", "0x5"]
-    shot = subprocess.run(["import", "-silent", "-frame", "-window", wid, "png:-"], check=True,
-                          capture_output=True).stdout
+    for field in fields(window):
+        x, y, width, height = extents(field)
+        x, y = x - origin_x + left, y - origin_y + above
+        blur += ["-region", f"{width - 6}x{height - 6}+{x + 3}+{y + 3}", "-blur", "0x5"]
+    # Once it is drawn, the window looks the same in two shots in a row.
+    shot = wait_for("the window drawn", lambda: (lambda a, b: a == b and a)(framed_shot(wid),
+                                                                            framed_shot(wid)))
     subprocess.run(["convert", "png:-", *blur, output], input=shot, check=True)
 finally:
-    process.kill()
-    process.wait()
+    stop_started()

@@ -19,8 +19,10 @@ import uuid
 
 from gi.repository import Gio, GLib
 
-from session import (TITLE, button, exit_status, extents, fields, in_view, in_view_above_exit,
-                     is_password, run_tests, started, text_of, wait_for, window_of)
+from session import (TITLE, button, clipboard, exit_status, extents, fields, in_view,
+                     in_view_above_exit, is_password, resize_cases, run_tests, start, started,
+                     text_of, wait_for, window_of)
+from x_windows import frame_extents, properties, titled_windows, xdotool
 
 DESKTOP = sys.argv[1]
 PROGRAM = os.path.abspath(sys.argv[2])
@@ -29,11 +31,8 @@ WAYLAND = DESKTOP.endswith("-wayland")
 KDE = DESKTOP.startswith("kde-")
 
 
-def start():
-    environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                       QT_QPA_PLATFORM="wayland" if WAYLAND else "xcb")
-    process = subprocess.Popen([PROGRAM], env=environment)
-    started.append(process)
+def start_window():
+    process = start(PROGRAM, extra_environment={"QT_QPA_PLATFORM": "wayland" if WAYLAND else "xcb"})
     window = window_of(process)
     wait_for("the window on the screen", lambda: compositor_window(process))
     if not KDE:
@@ -141,26 +140,17 @@ def compositor_window(process):
         left = right = bottom = decoration["side"]
         top = decoration["top"]
     else:
-        left, right, top, bottom = frame_extents(process)
+        left, right, top, bottom = frame_extents_of(process)
     x, y, width, height = box
     return x + left, y + top, width - left - right, height - top - bottom
 
 
-def frame_extents(process):
+def frame_extents_of(process):
     """The window manager's borders around the window on X11: left, right,
     top, bottom. From GNOME 44 on, mutter draws them in windows of another
     process, which bear the same title."""
-    def extents_of(wid):
-        properties = subprocess.run(["xprop", "-id", wid, "_NET_WM_PID", "_NET_FRAME_EXTENTS"],
-                                    capture_output=True, text=True).stdout
-        values = {line.split("(")[0]: line.split("=")[1] for line in properties.splitlines()
-                  if "=" in line}
-        if values.get("_NET_WM_PID", "").strip() != str(process.pid):
-            return None
-        return tuple(int(part) for part in values["_NET_FRAME_EXTENTS"].split(","))
-    wids = subprocess.run(["xdotool", "search", "--name", f"^{TITLE}$"], capture_output=True,
-                          text=True).stdout.split()
-    return next(filter(None, map(extents_of, wids)))
+    return next(frame_extents(wid) for wid in titled_windows()
+                if properties(wid, "_NET_WM_PID").get("_NET_WM_PID") == str(process.pid))
 
 
 def widened(process):
@@ -292,10 +282,6 @@ def settle(seconds):
     time.sleep(seconds)
 
 
-def xdotool(*arguments):
-    subprocess.run(["xdotool", *map(str, arguments)], check=True)
-
-
 def on_screen(process, node):
     """A widget's box on the screen. On Wayland AT-SPI gives it within the
     window; the compositor tells where the window is."""
@@ -367,13 +353,6 @@ def copy():
         xdotool("key", "ctrl+c")
 
 
-def clipboard():
-    command = ["wl-paste", "--no-newline"] if WAYLAND else ["xclip", "-selection", "clipboard",
-                                                             "-o"]
-    copied = subprocess.run(command, capture_output=True, text=True, timeout=5)
-    return copied.stdout if copied.returncode == 0 else None
-
-
 def press(process, window, count):
     centre = click(process, window, "New Password")
     wait_for(f"field {count}", lambda: len(fields(window)) == count,
@@ -397,7 +376,7 @@ def every_field_in_view(process, window):
 
 
 def test_start_press_copy_and_exit():
-    process, window = start()
+    process, window = start_window()
     for count in (1, 2, 3):
         press(process, window, count)
         wait_for(f"field {count} in view", lambda: in_view_above_exit(window))
@@ -412,7 +391,7 @@ def test_start_press_copy_and_exit():
 
 
 def test_a_close_from_the_frame_ends_with_success():
-    process, _ = start()
+    process, _ = start_window()
     closed_by_the_compositor(process)
     assert exit_status(process) == 0
 
@@ -446,7 +425,7 @@ def maximised_and_restored(process, window):
 
 def presses_after(name, resize):
     """Three presses after `resize`; the sizes after each, as the compositor has them."""
-    process, window = start()
+    process, window = start_window()
     resize(process, window)
     wait_for(f"{name}: one size", lambda: sizes_agree(process, window),
              seen=lambda: seen_of(process, window))
@@ -475,8 +454,12 @@ def test_each_press_shows_every_field_whatever_sized_the_window_before():
     # every field must be in view, the window must grow a field per press,
     # and the compositor and the program must agree on its size.
     failures = []
-    for name, resize in [("untouched", untouched), ("widened by 4 px", widened_by_4_px),
-                         ("maximised and restored", maximised_and_restored)]:
+    for name, _, resize in resize_cases({
+            "untouched": untouched, "widened by 4 px": widened_by_4_px,
+            "maximised and restored": maximised_and_restored,
+            "made shorter by hand after five fields":
+                "since each press here must grow the window by one field, and the first one "
+                "after it grows the window by four, to show all six"}):
         try:
             presses_after(name, resize)
         except AssertionError as error:
@@ -496,7 +479,7 @@ def test_twenty_restores_in_a_row_show_the_first_field():
         print("on Wayland no answer can race a press")
         return
     for run in range(1, 21):
-        process, window = start()
+        process, window = start_window()
         maximised_and_restored(process, window)
         widened_by_4_px(process, window)
         press(process, window, 1)

@@ -16,21 +16,13 @@ import time
 
 import pyatspi
 
-from session import (LABEL, TITLE, button, descendants, exit_status, extents, fields,
-                     in_view_above_exit, is_password, run_tests, started, text_of, wait_for, window_of)
+from session import (LABEL, TITLE, button, clipboard, copy_to_clipboard, descendants, exit_status,
+                     extents, fields, in_view_above_exit, is_password, resize_cases, run_tests,
+                     start, started, text_of, wait_for, window_of)
+from x_windows import (frame_of, geometry, made_shorter, main_window_id, maximised_and_restored,
+                       message_window_ids, run, screen_height, size, widened, xdotool)
 
 PROGRAM = os.path.abspath(sys.argv[1])
-
-
-def start(*arguments, program=PROGRAM, extra_environment=None, **options):
-    environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", **(extra_environment or {}))
-    process = subprocess.Popen([program, *arguments], env=environment, **options)
-    started.append(process)
-    return process
-
-
-def xdotool(*arguments):
-    subprocess.run(["xdotool", *map(str, arguments)], check=True)
 
 
 # At a scale factor, Qt 6.4 gives places in the accessibility tree in its
@@ -38,27 +30,17 @@ def xdotool(*arguments):
 SCALE = float(os.environ.get("QT_SCALE_FACTOR", "1"))
 
 
-def x_geometry(wid):
-    """A window's place and size on the X screen: x, y, width, height."""
-    info = subprocess.run(["xwininfo", "-id", wid], capture_output=True, text=True,
-                          check=True).stdout
-    value = {line.split(":")[0].strip(): line.split(":")[1].strip()
-             for line in info.splitlines() if ":" in line}
-    return tuple(int(value[key]) for key in ("Absolute upper-left X", "Absolute upper-left Y",
-                                              "Width", "Height"))
-
-
 def settled(frame):
     """The X server has the window where and as large as the program has
     it (to a pixel's rounding at a scale). Until then the program's boxes
     are ahead of the screen: just after a press that widened the window, a
     click at the program's "New Password" lands beside the window."""
-    shown, ours = x_geometry(main_window_id()), extents(frame)
+    shown, ours = geometry(main_window_id()), extents(frame)
     return all(abs(x - value * SCALE) <= 1.5 for x, value in zip(shown, ours))
 
 
 def what_x_shows(frame):
-    return (f"X has the window at {x_geometry(main_window_id())}, the program at "
+    return (f"X has the window at {geometry(main_window_id())}, the program at "
             f"{extents(frame)} at scale {SCALE}")
 
 
@@ -90,21 +72,20 @@ def press(window, count):
 
 
 def test_window_shows_label_and_buttons():
-    process = start()
+    process = start(PROGRAM)
     window = window_of(process)
     labels = [node.name for node in descendants(window, pyatspi.ROLE_LABEL)]
     assert labels == [LABEL], f"labels: {labels!r}"
     button(window, "New Password")
     button(window, "Exit")
     assert fields(window) == [], "a field exists before any press"
-    subprocess.run(["xdotool", "search", "--sync", "--name", f"^{TITLE}$"], check=True,
-                   stdout=subprocess.DEVNULL, timeout=20)
+    xdotool("search", "--sync", "--name", f"^{TITLE}$")
     click(button(window, "Exit"))
     assert exit_status(process) == 0
 
 
 def test_press_select_copy_and_exit():
-    process = start()
+    process = start(PROGRAM)
     window = window_of(process)
     for count in (1, 2, 3):
         press(window, count)
@@ -117,7 +98,7 @@ def test_press_select_copy_and_exit():
     assert is_password(password)
     drag_over(field)
     xdotool("key", "ctrl+c")
-    wait_for("the password on the clipboard", lambda: selection("clipboard") == password)
+    wait_for("the password on the clipboard", lambda: clipboard() == password)
 
     click(button(window, "Exit"))
     assert exit_status(process) == 0
@@ -129,59 +110,31 @@ def drag_over(field):
     xdotool("mousemove", x + w - 4, y + h // 2, "mouseup", "1")
 
 
-def selection(name):
-    """The text of an X selection ("clipboard" or "primary"), or None."""
-    copied = subprocess.run(["xclip", "-selection", name, "-o"], capture_output=True, text=True,
-                            timeout=5)
-    return copied.stdout if copied.returncode == 0 else None
-
-
 def test_the_program_copies_nothing_of_its_own():
     # Another program's copy stays on the clipboard through presses, a mouse
     # selection and Exit. The selection reaches the primary selection, as in
     # any text field, for a middle click to paste.
     other = "copied by another program"
-    subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=other, text=True,
-                   check=True, timeout=5)
-    process = start()
+    copy_to_clipboard(other)
+    process = start(PROGRAM)
     window = window_of(process)
     for count in (1, 2, 3):
         press(window, count)
-    assert selection("clipboard") == other, "a press changed the clipboard"
+    assert clipboard() == other, "a press changed the clipboard"
 
     field = fields(window)[1]
     drag_over(field)
     wait_for("the password in the primary selection",
-             lambda: selection("primary") == text_of(field))
-    assert selection("clipboard") == other, "a selection changed the clipboard"
+             lambda: clipboard(primary=True) == text_of(field))
+    assert clipboard() == other, "a selection changed the clipboard"
 
     click(button(window, "Exit"))
     assert exit_status(process) == 0
-    assert selection("clipboard") == other, "Exit changed the clipboard"
-
-
-def titled_windows(process=None):
-    """The program's windows, as (id, whether it is a message): its failure
-    message has the same title as the main window, and is transient for it."""
-    by_pid = ["--pid", str(process.pid)] if process else []
-    ids = subprocess.run(["xdotool", "search", *by_pid, "--name", f"^{TITLE}$"],
-                         capture_output=True, text=True).stdout.split()
-    return [(wid, "WM_TRANSIENT_FOR(WINDOW)" in subprocess.run(
-        ["xprop", "-id", wid, "WM_TRANSIENT_FOR"], capture_output=True, text=True).stdout)
-        for wid in ids]
-
-
-def main_window_id(process=None):
-    return wait_for("the main window", lambda: next(
-        (wid for wid, message in titled_windows(process) if not message), None))
-
-
-def message_window_ids(process):
-    return [wid for wid, message in titled_windows(process) if message]
+    assert clipboard() == other, "Exit changed the clipboard"
 
 
 def test_presses_while_a_random_source_failure_is_shown_keep_one_message_and_closing_ends_with_success():
-    process = start(program=os.environ["BROKEN_RANDOM_PROGRAM"])
+    process = start(os.environ["BROKEN_RANDOM_PROGRAM"])
     window = window_of(process)
     click(button(window, "New Password"))
     box = wait_for("the failure message", lambda: message_window_ids(process))[0]
@@ -204,38 +157,17 @@ def test_presses_while_a_random_source_failure_is_shown_keep_one_message_and_clo
         return None
     wait_for("the failure message", message)
     assert fields(window) == [], "a field was added"
-    subprocess.run(["wmctrl", "-i", "-c", main_window_id(process)], check=True)
+    run("wmctrl", "-i", "-c", main_window_id(process))
     assert exit_status(process) == 0
 
 
-def frame_of(title):
-    """The window's outer frame, decorations included, as (top, bottom)."""
-    wid = subprocess.run(["xdotool", "search", "--name", f"^{title}$"], capture_output=True,
-                         text=True, check=True).stdout.split()[0]
-    info = subprocess.run(["xwininfo", "-id", wid], capture_output=True, text=True,
-                          check=True).stdout
-    value = {line.split(":")[0].strip(): line.split(":")[1].strip()
-             for line in info.splitlines() if ":" in line}
-    extents = subprocess.run(["xprop", "-id", wid, "_NET_FRAME_EXTENTS"], capture_output=True,
-                             text=True, check=True).stdout.split("=")[1]
-    _, _, above, below = (int(part) for part in extents.split(","))
-    top = int(value["Absolute upper-left Y"]) - above
-    return top, top + int(value["Height"]) + above + below
-
-
-def screen_height():
-    info = subprocess.run(["xwininfo", "-root"], capture_output=True, text=True,
-                          check=True).stdout
-    return int(next(line for line in info.splitlines() if "Height:" in line).split()[1])
-
-
 def test_a_column_taller_than_the_screen_scrolls_and_stays_on_screen():
-    process = start()
+    process = start(PROGRAM)
     window = window_of(process)
     presses = 60
     for count in range(1, presses + 1):
         press(window, count)
-    top, bottom = frame_of(TITLE)
+    top, bottom = frame_of(main_window_id())
     assert 0 <= top and bottom <= screen_height(), f"frame spans {top}..{bottom}"
     bars = [bar for bar in descendants(window, pyatspi.ROLE_SCROLL_BAR)
             if bar.getState().contains(pyatspi.STATE_SHOWING)]
@@ -254,7 +186,7 @@ def test_rapid_clicks_keep_the_natural_size():
     # its answers may count as someone else sizing the window. The first
     # field widens the window, which moves the centred button, so the rapid
     # clicks come after it.
-    process = start()
+    process = start(PROGRAM)
     window = window_of(process)
     click(button(window, "New Password"))
     wait_for("a field", lambda: len(fields(window)) == 1)
@@ -277,16 +209,16 @@ def test_rapid_clicks_keep_the_natural_size():
 
 
 def test_a_window_near_the_bottom_moves_up_as_it_grows():
-    process = start()
+    process = start(PROGRAM)
     window = window_of(process)
-    top, bottom = frame_of(TITLE)
+    top, bottom = frame_of(main_window_id())
     placed = screen_height() - (bottom - top) - 30
     xdotool("windowmove", "--sync", main_window_id(), 40, placed)
     for count in range(1, 11):
         press(window, count)
 
     def frame_on_screen():
-        frame = frame_of(TITLE)
+        frame = frame_of(main_window_id())
         return frame if 0 <= frame[0] and frame[1] <= screen_height() else None
     top, _ = wait_for("the whole frame on the screen", frame_on_screen)
     assert top < placed, f"the window did not move up from {placed}"
@@ -294,57 +226,30 @@ def test_a_window_near_the_bottom_moves_up_as_it_grows():
     assert exit_status(process) == 0
 
 
-def window_size(wid):
-    return x_geometry(wid)[2:]
-
-
-def wait_for_size(wid, changed_from):
-    return wait_for("the window manager's resize",
-                    lambda: window_size(wid) != changed_from and window_size(wid))
-
-
-def widened(wid, _):
-    width, height = window_size(wid)
-    xdotool("windowsize", wid, width + 4, height)
-    wait_for_size(wid, (width, height))
-
-
-def maximised_and_restored(wid, _):
-    size = window_size(wid)
-    for change in ("add", "remove"):
-        subprocess.run(["wmctrl", "-i", "-r", wid, "-b", f"{change},maximized_vert,maximized_horz"],
-                       check=True)
-        size = wait_for_size(wid, size)
-
-
-def made_shorter(wid, window):
-    width, height = window_size(wid)
-    field_height = on_screen(fields(window)[0])[3]
-    xdotool("windowsize", wid, width, height - 3 * field_height)
-    wait_for_size(wid, (width, height))
-
-
 def test_each_press_shows_its_field_whatever_sized_the_window_before():
     # Someone else sizes the window (the window manager at a request of
     # xdotool's or wmctrl's), then the user presses three times: each new
     # field must be shown whole, inside the field area and above Exit. The
     # untouched window is the control.
-    cases = [("untouched", 0, lambda wid, window: None), ("widened by 4 px", 0, widened),
-             ("maximised and restored", 0, maximised_and_restored),
-             ("made shorter by hand after five fields", 5, made_shorter)]
-    for name, presses_before, resize in cases:
-        process = start()
+    def made_shorter_by_three_fields(wid, window):
+        made_shorter(wid, 3 * on_screen(fields(window)[0])[3])
+    for name, presses_before, resize in resize_cases({
+            "untouched": lambda wid, window: None,
+            "widened by 4 px": lambda wid, window: widened(wid),
+            "maximised and restored": lambda wid, window: maximised_and_restored(wid),
+            "made shorter by hand after five fields": made_shorter_by_three_fields}):
+        process = start(PROGRAM)
         window = window_of(process)
         for count in range(1, presses_before + 1):
             press(window, count)
         wid = main_window_id()
         resize(wid, window)
-        given = window_size(wid)
+        given = size(wid)
         for count in range(presses_before + 1, presses_before + 4):
             press(window, count)
             wait_for(f"{name}: field {count} in view above Exit",
                      lambda: in_view_above_exit(window))
-        width, height = window_size(wid)
+        width, height = size(wid)
         print(f"{name}: given {given[0]}x{given[1]}, after the presses {width}x{height}")
         assert width >= given[0], f"{name}: narrower than given"
         click(button(window, "Exit"))
@@ -352,11 +257,11 @@ def test_each_press_shows_its_field_whatever_sized_the_window_before():
 
 
 def test_closing_through_the_window_manager_ends_with_success():
-    process = start()
+    process = start(PROGRAM)
     window = window_of(process)
     click(button(window, "New Password"))
     wait_for("a field", lambda: len(fields(window)) == 1)
-    subprocess.run(["wmctrl", "-c", TITLE], check=True)
+    run("wmctrl", "-c", TITLE)
     assert exit_status(process) == 0
 
 
@@ -390,7 +295,8 @@ def test_a_crash_writes_no_core_file():
                                   ("the limit kept", {"LD_PRELOAD": os.environ["KEPT_CORE_LIMIT"]},
                                    ["unlimited", "unlimited"])]:
         with tempfile.TemporaryDirectory() as folder:
-            process = start(cwd=folder, preexec_fn=unlimited_cores, extra_environment=preload)
+            process = start(PROGRAM, cwd=folder, preexec_fn=unlimited_cores,
+                            extra_environment=preload)
             window = window_of(process)
             click(button(window, "New Password"))
             wait_for(f"{name}: a field", lambda: len(fields(window)) == 1)
@@ -408,9 +314,8 @@ def test_a_crash_writes_no_core_file():
 
 def test_command_line_is_ignored():
     # Qt would obey -platform offscreen and show nothing on the X display.
-    process = start("-platform", "offscreen", "-reverse", "--help")
-    subprocess.run(["xdotool", "search", "--sync", "--name", f"^{TITLE}$"], check=True,
-                   stdout=subprocess.DEVNULL, timeout=20)
+    process = start(PROGRAM, "-platform", "offscreen", "-reverse", "--help")
+    xdotool("search", "--sync", "--name", f"^{TITLE}$")
     click(button(window_of(process), "Exit"))
     assert exit_status(process) == 0
 

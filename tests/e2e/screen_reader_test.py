@@ -14,8 +14,9 @@ import subprocess
 import sys
 import tempfile
 
-from session import LABEL, TITLE, exit_status, fields, run_tests, started, text_of, wait_for, \
-    window_of
+from session import (LABEL, TITLE, clipboard, exit_status, fields, run_tests, start, started,
+                     text_of, wait_for, window_of)
+from x_windows import xdotool
 
 PROGRAM = os.path.abspath(sys.argv[1])
 
@@ -85,13 +86,7 @@ def start_orca(folder):
 
 
 def key(name):
-    subprocess.run(["xdotool", "key", name], check=True)
-
-
-def clipboard():
-    copied = subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True,
-                            text=True, timeout=5)
-    return copied.stdout if copied.returncode == 0 else None
+    xdotool("key", name)
 
 
 def another_orca():
@@ -111,9 +106,7 @@ def test_a_screen_reader_user_hears_the_window_and_each_press_and_copies_a_passw
     shm = "/dev/shm" if os.path.isdir("/dev/shm") else None
     with tempfile.TemporaryDirectory(dir=shm) as folder:
         log = start_orca(folder)
-        environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-        process = subprocess.Popen([PROGRAM], env=environment)
-        started.append(process)
+        process = start(PROGRAM)
         window = window_of(process)
         # "New Password" has the focus from the start. Orca 43 calls it a
         # push button, Orca 48 a button.

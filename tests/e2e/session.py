@@ -1,7 +1,9 @@
-"""What the end-to-end tests share: the program's texts, waiting, the
-accessibility tree as a screen reader reads it, and the run of the tests
-with every started process stopped after each."""
+"""What the end-to-end tests share: the program's texts, starting it,
+waiting, the accessibility tree as a screen reader reads it, the
+clipboard, the cases of the resize scenario, and the run of the tests with
+every started process stopped after each."""
 
+import os
 import subprocess
 import sys
 import time
@@ -14,6 +16,24 @@ POOL = set("abcdefghijklmnopqrstuvxyzABCDEFGHIJKLMNOPQRSTUVXYZ0123456789[]{}()*/
 LABEL = "Click button,\u00b4\nselect with cursor,\nUse CTRL-C to copy"
 
 started = []
+
+
+def start(*command, extra_environment=None, **options):
+    """Starts `command` (the program, or Wine with it) with Qt's accessibility
+    bridge on, as a screen reader has it; it is stopped after the test."""
+    environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                       **(extra_environment or {}))
+    process = subprocess.Popen(command, env=environment, **options)
+    started.append(process)
+    return process
+
+
+def stop_started():
+    for process in started:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+    started.clear()
 
 
 def is_password(text):
@@ -117,6 +137,47 @@ def in_view_above_exit(window):
     return in_view(newest) and y + height <= extents(button(window, "Exit"))[1]
 
 
+def clipboard(primary=False):
+    """The clipboard's text, or with `primary` the primary selection's, from
+    the session's display server; None where it holds no text."""
+    if os.environ.get("WAYLAND_DISPLAY"):
+        command = ["wl-paste", "--no-newline", *(["--primary"] if primary else [])]
+    else:
+        command = ["xclip", "-selection", "primary" if primary else "clipboard", "-o"]
+    copied = subprocess.run(command, capture_output=True, text=True, timeout=5)
+    return copied.stdout if copied.returncode == 0 else None
+
+
+def copy_to_clipboard(text):
+    """Puts `text` on the clipboard, as another program would."""
+    command = (["wl-copy"] if os.environ.get("WAYLAND_DISPLAY")
+               else ["xclip", "-selection", "clipboard", "-i"])
+    subprocess.run(command, input=text, text=True, check=True, timeout=10,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+# The scenario "each press shows its field, whatever sized the window
+# before": someone else sizes the window, after a number of presses, then
+# the user presses three times. Each desktop's test gives its way of doing
+# each case, or why it leaves one out.
+RESIZES = [("untouched", 0), ("widened by 4 px", 0), ("maximised and restored", 0),
+           ("made shorter by hand after five fields", 5)]
+
+
+def resize_cases(ways):
+    """(name, presses before, resize) for every case, with the resize from
+    `ways`, a mapping of each case's name to a function or, for a case the
+    test leaves out, a string that says why."""
+    assert set(ways) == {name for name, _ in RESIZES}, f"cases: {sorted(ways)}"
+    cases = []
+    for name, presses_before in RESIZES:
+        if isinstance(ways[name], str):
+            print(f"{name}: left out, {ways[name]}")
+        else:
+            cases.append((name, presses_before, ways[name]))
+    return cases
+
+
 def run_tests(namespace, chosen):
     """Runs every test_ function of `namespace`, or the `chosen` ones, each
     reported; every process a test started is stopped after it."""
@@ -135,11 +196,7 @@ def run_tests(namespace, chosen):
             print(f"FAIL {test.__name__}: {error!r}")
             traceback.print_exc()
         finally:
-            for process in started:
-                if process.poll() is None:
-                    process.kill()
-                    process.wait()
-            started.clear()
+            stop_started()
     print(f"{len(tests) - failed} passed, {failed} failed")
     sys.stdout.flush()
     return 1 if failed else 0

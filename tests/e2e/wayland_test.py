@@ -14,8 +14,9 @@ import os
 import subprocess
 import sys
 
-from session import (TITLE, button, exit_status, extents, fields, focused, in_view_above_exit,
-                     is_password, run_tests, started, text_of, wait_for, window_of)
+from session import (TITLE, button, clipboard, copy_to_clipboard, exit_status, extents, fields,
+                     focused, in_view_above_exit, is_password, resize_cases, run_tests, start,
+                     text_of, wait_for, window_of)
 
 PROGRAM = os.path.abspath(sys.argv[1])
 POINTER_DRAG = os.path.abspath(sys.argv[2])
@@ -26,11 +27,9 @@ def swaymsg(*arguments):
                           text=True).stdout
 
 
-def start(floating=True):
+def start_window(floating=True):
     swaymsg(f'for_window [title="^{TITLE}$"] floating {"enable" if floating else "disable"}')
-    environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="wayland")
-    process = subprocess.Popen([PROGRAM], env=environment)
-    started.append(process)
+    process = start(PROGRAM, extra_environment={"QT_QPA_PLATFORM": "wayland"})
     return process, window_of(process)
 
 
@@ -127,13 +126,6 @@ def press_exit(process):
     keys("-k", "space")
 
 
-def clipboard(primary=False):
-    """The clipboard's text, or with `primary` the primary selection's."""
-    copied = subprocess.run(["wl-paste", "--no-newline", *(["--primary"] if primary else [])],
-                            capture_output=True, text=True, timeout=5)
-    return copied.stdout if copied.returncode == 0 else None
-
-
 def drag_over(process, field):
     """Selects a field's text with the mouse, from just inside its left edge
     to past its text."""
@@ -142,7 +134,7 @@ def drag_over(process, field):
 
 
 def test_a_floating_window_follows_its_natural_size_and_copies_a_password():
-    process, window = start()
+    process, window = start_window()
     node = node_of(process)
     assert node["shell"] == "xdg_shell" and node["type"] == "floating_con", node["type"]
     _, _, _, height = content(process)
@@ -169,8 +161,8 @@ def test_the_program_copies_nothing_of_its_own():
     # selection and Exit. The selection reaches the primary selection, as in
     # any text field, for a middle click to paste.
     other = "copied by another program"
-    subprocess.run(["wl-copy", other], check=True, timeout=5)
-    process, window = start()
+    copy_to_clipboard(other)
+    process, window = start_window()
     for count in (1, 2, 3):
         press_new_password(window, count)
     assert clipboard() == other, "a press changed the clipboard"
@@ -204,9 +196,9 @@ def widened(process, _):
 
 
 def full_screen_and_back(process, window):
-    # sway keeps no maximised state for a floating window: full screen is
-    # the nearest, and leaving it restores the size before, once sway has
-    # placed the window at its own size.
+    """sway's maximise and restore: it keeps no maximised state for a
+    floating window, full screen is the nearest, and leaving it restores
+    the size before, once sway has placed the window at its own size."""
     wait_for("sway to place the window", lambda: content(process)[2:] == extents(window)[2:])
     for mode in (1, 0):
         swaymsg(f"[pid={process.pid}] fullscreen toggle")
@@ -225,11 +217,11 @@ def test_each_press_shows_its_field_whatever_sized_the_window_before():
     # sway sizes the floating window at a command of swaymsg's, then the
     # user presses three times: each new field must be shown whole, inside
     # the field area and above Exit. The untouched window is the control.
-    cases = [("untouched", 0, lambda process, window: None), ("widened by 4 px", 0, widened),
-             ("full screen and back", 0, full_screen_and_back),
-             ("made shorter by hand after five fields", 5, made_shorter)]
-    for name, presses_before, resize in cases:
-        process, window = start()
+    for name, presses_before, resize in resize_cases({
+            "untouched": lambda process, window: None, "widened by 4 px": widened,
+            "maximised and restored": full_screen_and_back,
+            "made shorter by hand after five fields": made_shorter}):
+        process, window = start_window()
         for count in range(1, presses_before + 1):
             press_new_password(window, count)
         resize(process, window)
@@ -248,7 +240,7 @@ def test_each_press_shows_its_field_whatever_sized_the_window_before():
 
 
 def test_a_tall_floating_window_stays_within_half_the_screen_and_scrolls():
-    process, window = start()
+    process, window = start_window()
     for count in range(1, 61):
         press_new_password(window, count)
     _, y, _, height = content(process)
@@ -266,10 +258,10 @@ def test_a_tall_floating_window_stays_within_half_the_screen_and_scrolls():
 def test_a_tiled_window_shorter_than_its_column_scrolls_with_exit_inside():
     # Two windows one above the other, each half the screen; the second is
     # another instance of the program.
-    process, window = start(floating=False)
+    process, window = start_window(floating=False)
     node_of(process)
     swaymsg("splitv")
-    other, _ = start(floating=False)
+    other, _ = start_window(floating=False)
     wait_for("two tiles", lambda: content(process)[3] < screen()[1] * 3 // 4)
     swaymsg(f"[pid={process.pid}] focus")
     for count in range(1, 31):

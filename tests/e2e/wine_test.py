@@ -16,14 +16,12 @@ import subprocess
 import sys
 import time
 
-from session import TITLE, exit_status, is_password, run_tests, started, wait_for
+from session import (TITLE, clipboard, copy_to_clipboard, exit_status, is_password,
+                     resize_cases, run_tests, start, wait_for)
+from x_windows import (geometry, made_shorter, maximised_and_restored, run, titled_windows,
+                       widened, xdotool)
 
 WINE, PROGRAM = sys.argv[1:3]
-
-
-def run(*command, timeout=30):
-    return subprocess.run(command, check=True, capture_output=True, text=True,
-                          timeout=timeout).stdout
 
 
 class Window:
@@ -31,15 +29,10 @@ class Window:
 
     def __init__(self, process):
         self.process = process
-        self.wid = wait_for("the window", lambda: run(
-            "xdotool", "search", "--onlyvisible", "--name", f"^{TITLE}$").split() or None)[0]
+        self.wid = wait_for("the window", lambda: titled_windows(only_visible=True))[0]
 
     def geometry(self):
-        info = run("xwininfo", "-id", self.wid)
-        value = {line.split(":")[0].strip(): line.split(":")[1].strip()
-                 for line in info.splitlines() if ":" in line}
-        return (int(value["Absolute upper-left X"]), int(value["Absolute upper-left Y"]),
-                int(value["Width"]), int(value["Height"]))
+        return geometry(self.wid)
 
     def picture(self):
         shot = subprocess.run(["import", "-silent", "-window", self.wid, "-depth", "8", "ppm:-"],
@@ -93,20 +86,8 @@ class Window:
         xdotool("mousemove", x + left + 1, middle, "mouseup", "1")
 
 
-def xdotool(*arguments):
-    run("xdotool", *map(str, arguments))
-
-
-def clipboard():
-    copied = subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True,
-                            text=True, timeout=5)
-    return copied.stdout if copied.returncode == 0 else None
-
-
-def start(program=PROGRAM):
-    process = subprocess.Popen([WINE, program])
-    started.append(process)
-    window = Window(process)
+def start_window(program=PROGRAM):
+    window = Window(start(WINE, program))
     wait_for("the window's widgets", lambda: len(window.blocks()) >= 3)
     # Shown is not yet ready for input: wait until the picture holds still.
     wait_for("the window to settle", lambda: window.picture() == window.picture(), timeout=10)
@@ -122,7 +103,7 @@ def press_new_password(window, fields_before):
 
 
 def test_presses_add_fields_and_a_dragged_password_is_copied():
-    window = start()
+    window = start_window()
     _, _, width, _ = window.geometry()
     new_password, _, _ = window.widgets(0)
     assert len(window.blocks()) >= 3 and window.blocks()[0][1] < new_password[0], \
@@ -147,8 +128,7 @@ def test_presses_add_fields_and_a_dragged_password_is_copied():
     dragged = wait_for("a password on the clipboard", lambda: is_password(clipboard()) and
                        clipboard())
     # Emptied first, so that the second copy must put the text there again.
-    subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
+    copy_to_clipboard("")
     wait_for("an empty clipboard", lambda: clipboard() == "", timeout=5)
     xdotool("key", "End", "shift+Home", "ctrl+c")
     assert wait_for("the field's text on the clipboard", clipboard) == dragged, \
@@ -159,20 +139,20 @@ def test_presses_add_fields_and_a_dragged_password_is_copied():
 
 
 def test_closing_the_window_ends_with_success():
-    window = start()
+    window = start_window()
     press_new_password(window, 0)
     run("wmctrl", "-c", TITLE)
     assert exit_status(window.process) == 0
 
 
 def test_presses_while_a_random_source_failure_is_shown_keep_one_message_and_closing_ends_with_success():
-    window = start(os.environ["BROKEN_RANDOM_PROGRAM"])
+    window = start_window(os.environ["BROKEN_RANDOM_PROGRAM"])
     new_password, _, _ = window.widgets(0)
     window.click(new_password)
 
     # The message is a second window with the program's title.
     def windows():
-        return run("xdotool", "search", "--onlyvisible", "--name", f"^{TITLE}$").split()
+        return titled_windows(only_visible=True)
     wait_for("the failure message", lambda: len(windows()) == 2)
     # The user drags the message off the window and presses again, twice.
     box = next(wid for wid in windows() if wid != window.wid)
@@ -185,45 +165,22 @@ def test_presses_while_a_random_source_failure_is_shown_keep_one_message_and_clo
     assert exit_status(window.process) == 0
 
 
-def wait_for_size(window, changed_from):
-    return wait_for("the window manager's resize",
-                    lambda: window.geometry()[2:] != changed_from and window.geometry()[2:],
-                    timeout=10)
-
-
-def widened(window, _):
-    width, height = size = window.geometry()[2:]
-    xdotool("windowsize", window.wid, width + 4, height)
-    wait_for_size(window, size)
-
-
-def maximised_and_restored(window, _):
-    size = window.geometry()[2:]
-    for change in ("add", "remove"):
-        run("wmctrl", "-i", "-r", window.wid, "-b", f"{change},maximized_vert,maximized_horz")
-        size = wait_for_size(window, size)
-
-
-def made_shorter(window, field_height):
-    width, height = size = window.geometry()[2:]
-    xdotool("windowsize", window.wid, width, height - 3 * field_height)
-    wait_for_size(window, size)
-
-
 def test_each_press_shows_its_field_whatever_sized_the_window_before():
     # Someone else sizes the window (the window manager at a request of
     # xdotool's or wmctrl's), then the user presses three times: each new
     # field must show in the picture, whole, between New Password and Exit.
     # The untouched window is the control, and gives a field's height.
-    cases = [("untouched", 0, lambda window, field_height: None), ("widened by 4 px", 0, widened),
-             ("maximised and restored", 0, maximised_and_restored),
-             ("made shorter by hand after five fields", 5, made_shorter)]
     field_height = None
-    for name, presses_before, resize in cases:
-        window = start()
+    for name, presses_before, resize in resize_cases({
+            "untouched": lambda window: None,
+            "widened by 4 px": lambda window: widened(window.wid),
+            "maximised and restored": lambda window: maximised_and_restored(window.wid),
+            "made shorter by hand after five fields":
+                lambda window: made_shorter(window.wid, 3 * field_height)}):
+        window = start_window()
         for count in range(presses_before):
             press_new_password(window, count)
-        resize(window, field_height)
+        resize(window)
         # Wine repaints a resized window a while later.
         wait_for("the resized window to settle", lambda: len(window.blocks()) >= 3 and
                  window.picture() == window.picture())

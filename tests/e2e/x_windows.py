@@ -1,0 +1,109 @@
+"""The X window helpers of the tests on X (openbox, Wine, KDE and GNOME on
+X11) and of the screenshot: xdotool, and a window's place, size and frame
+as xwininfo and xprop give them, by its X id."""
+
+import subprocess
+
+from session import TITLE, wait_for
+
+
+def run(*command, timeout=30):
+    return subprocess.run(command, check=True, capture_output=True, text=True,
+                          timeout=timeout).stdout
+
+
+def xdotool(*arguments):
+    return run("xdotool", *map(str, arguments))
+
+
+def geometry(wid):
+    """A window's place and size on the X screen: x, y, width, height."""
+    value = {line.split(":")[0].strip(): line.split(":")[1].strip()
+             for line in run("xwininfo", "-id", wid).splitlines() if ":" in line}
+    return tuple(int(value[key]) for key in ("Absolute upper-left X", "Absolute upper-left Y",
+                                              "Width", "Height"))
+
+
+def size(wid):
+    return geometry(wid)[2:]
+
+
+def screen_height():
+    info = run("xwininfo", "-root")
+    return int(next(line for line in info.splitlines() if "Height:" in line).split()[1])
+
+
+def xprop(wid, *names):
+    """What xprop says of the named properties of a window, which may be gone."""
+    return subprocess.run(["xprop", "-id", wid, *names], capture_output=True, text=True).stdout
+
+
+def properties(wid, *names):
+    """The values of the named properties a window has."""
+    return {line.split("(")[0]: line.split("=", 1)[1].strip()
+            for line in xprop(wid, *names).splitlines() if "=" in line}
+
+
+def frame_extents(wid):
+    """The window manager's borders around the window: left, right, top, bottom."""
+    return tuple(int(part) for part in properties(wid, "_NET_FRAME_EXTENTS")
+                 ["_NET_FRAME_EXTENTS"].split(","))
+
+
+def frame_of(wid):
+    """The window's outer frame, decorations included, as (top, bottom)."""
+    _, y, _, height = geometry(wid)
+    _, _, above, below = frame_extents(wid)
+    return y - above, y + height + below
+
+
+def titled_windows(process=None, only_visible=False):
+    """The ids of the windows with the program's title: those of `process`,
+    or of anyone (Wine's windows are not its launcher's)."""
+    by_pid = ["--pid", str(process.pid)] if process else []
+    visible = ["--onlyvisible"] if only_visible else []
+    return subprocess.run(["xdotool", "search", *visible, *by_pid, "--name", f"^{TITLE}$"],
+                          capture_output=True, text=True).stdout.split()
+
+
+def is_message(wid):
+    """Whether the window is the failure message, which has the main
+    window's title and is transient for it."""
+    return "WM_TRANSIENT_FOR(WINDOW)" in xprop(wid, "WM_TRANSIENT_FOR")
+
+
+def main_window_id(process=None):
+    return wait_for("the main window", lambda: next(
+        (wid for wid in titled_windows(process) if not is_message(wid)), None))
+
+
+def message_window_ids(process):
+    return [wid for wid in titled_windows(process) if is_message(wid)]
+
+
+# How the window manager sizes the window at a request of xdotool's or
+# wmctrl's, as a user's hand resize, maximise and restore do; each waits
+# until the window manager has.
+
+def wait_for_size(wid, changed_from):
+    return wait_for("the window manager's resize",
+                    lambda: size(wid) != changed_from and size(wid))
+
+
+def widened(wid):
+    width, height = size(wid)
+    xdotool("windowsize", wid, width + 4, height)
+    wait_for_size(wid, (width, height))
+
+
+def maximised_and_restored(wid):
+    before = size(wid)
+    for change in ("add", "remove"):
+        run("wmctrl", "-i", "-r", wid, "-b", f"{change},maximized_vert,maximized_horz")
+        before = wait_for_size(wid, before)
+
+
+def made_shorter(wid, by):
+    width, height = size(wid)
+    xdotool("windowsize", wid, width, height - by)
+    wait_for_size(wid, (width, height))
