@@ -82,6 +82,7 @@ std::unique_ptr<QWidget> buildMainWindow()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
+    // The acute accent (U+00B4) after "button," belongs to the text: keep it.
     auto* Lbl1 = new QLabel(
         QStringLiteral("Click button,\u00B4\nselect with cursor,\nUse CTRL-C to copy"), top);
     Lbl1->setObjectName(QStringLiteral("Lbl1"));
