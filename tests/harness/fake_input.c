@@ -6,14 +6,12 @@
 //   move X Y      the pointer to a point of the screen
 //   button 1|0    the left button pressed or released
 //   key CODE 1|0  a key (a Linux input event code) pressed or released
-#define _POSIX_C_SOURCE 200809L
 #include <linux/input-event-codes.h>
 #include <stdio.h>
 #include <string.h>
-#include <time.h>
-#include <wayland-client.h>
 
 #include "fake-input-client-protocol.h"
+#include "wayland_input.h"
 
 enum { keyboard_version = 4 };
 
@@ -32,21 +30,6 @@ static void on_global(void* data, struct wl_registry* registry, uint32_t name,
             wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, keyboard_version);
 }
 
-static void on_global_remove(void* data, struct wl_registry* registry, uint32_t name)
-{
-    (void)data, (void)registry, (void)name;
-}
-
-static const struct wl_registry_listener registry_listener = {on_global, on_global_remove};
-
-// Lets the compositor and the window under the pointer take in what was sent.
-static void settle(struct session* session, long milliseconds)
-{
-    wl_display_roundtrip(session->display);
-    struct timespec pause = {milliseconds / 1000, milliseconds % 1000 * 1000000};
-    nanosleep(&pause, NULL);
-}
-
 // Sends the event of one line; 0 if the line is none.
 static int send_event(struct session* session, const char* line)
 {
@@ -55,17 +38,17 @@ static int send_event(struct session* session, const char* line)
     if (sscanf(line, "move %u %u %c", &first, &second, &rest) == 2) {
         org_kde_kwin_fake_input_pointer_motion_absolute(session->input, wl_fixed_from_int(first),
                                                         wl_fixed_from_int(second));
-        settle(session, 20);
+        settle(session->display, 20);
     } else if (sscanf(line, "button %u %c", &first, &rest) == 1 && first <= 1) {
         org_kde_kwin_fake_input_button(session->input, BTN_LEFT,
                                        first ? WL_POINTER_BUTTON_STATE_PRESSED
                                              : WL_POINTER_BUTTON_STATE_RELEASED);
-        settle(session, 50);
+        settle(session->display, 50);
     } else if (sscanf(line, "key %u %u %c", &first, &second, &rest) == 2 && second <= 1) {
         org_kde_kwin_fake_input_keyboard_key(session->input, first,
                                              second ? WL_KEYBOARD_KEY_STATE_PRESSED
                                                     : WL_KEYBOARD_KEY_STATE_RELEASED);
-        settle(session, 20);
+        settle(session->display, 20);
     } else {
         return 0;
     }
@@ -75,14 +58,9 @@ static int send_event(struct session* session, const char* line)
 int main(void)
 {
     struct session session = {0};
-    session.display = wl_display_connect(NULL);
-    if (!session.display) {
-        fprintf(stderr, "fake-input: no Wayland display to connect to\n");
+    session.display = connect_with_globals("fake-input", on_global, &session);
+    if (!session.display)
         return 1;
-    }
-    struct wl_registry* registry = wl_display_get_registry(session.display);
-    wl_registry_add_listener(registry, &registry_listener, &session);
-    wl_display_roundtrip(session.display);
     if (!session.input) {
         fprintf(stderr, "fake-input: the compositor offers no fake input with a keyboard\n");
         wl_display_disconnect(session.display);
@@ -90,7 +68,7 @@ int main(void)
     }
     org_kde_kwin_fake_input_authenticate(session.input, "password-generator tests",
                                          "a mouse and keyboard for end-to-end tests");
-    settle(&session, 300);
+    settle(session.display, 300);
     char line[128];
     while (fgets(line, sizeof line, stdin)) {
         if (!send_event(&session, line)) {

@@ -11,8 +11,8 @@
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
-#include <wayland-client.h>
 
+#include "wayland_input.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
 enum { steps = 10 };
@@ -37,13 +37,6 @@ static void on_global(void* data, struct wl_registry* registry, uint32_t name,
             wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1);
 }
 
-static void on_global_remove(void* data, struct wl_registry* registry, uint32_t name)
-{
-    (void)data, (void)registry, (void)name;
-}
-
-static const struct wl_registry_listener registry_listener = {on_global, on_global_remove};
-
 static uint32_t milliseconds_now(void)
 {
     struct timespec now;
@@ -51,27 +44,19 @@ static uint32_t milliseconds_now(void)
     return (uint32_t)(now.tv_sec * 1000 + now.tv_nsec / 1000000);
 }
 
-// Lets the compositor and the window under the pointer take in what was sent.
-static void settle(struct session* session, long milliseconds)
-{
-    wl_display_roundtrip(session->display);
-    struct timespec pause = {milliseconds / 1000, milliseconds % 1000 * 1000000};
-    nanosleep(&pause, NULL);
-}
-
 static void move_to(struct session* session, unsigned x, unsigned y)
 {
     zwlr_virtual_pointer_v1_motion_absolute(session->pointer, milliseconds_now(), x, y,
                                             session->width, session->height);
     zwlr_virtual_pointer_v1_frame(session->pointer);
-    settle(session, 20);
+    settle(session->display, 20);
 }
 
 static void set_left_button(struct session* session, enum wl_pointer_button_state state)
 {
     zwlr_virtual_pointer_v1_button(session->pointer, milliseconds_now(), BTN_LEFT, state);
     zwlr_virtual_pointer_v1_frame(session->pointer);
-    settle(session, 50);
+    settle(session->display, 50);
 }
 
 static unsigned interpolate(unsigned from, unsigned to, int step)
@@ -86,7 +71,7 @@ static void drag(struct session* session, const unsigned from[2], const unsigned
     for (int step = 1; step <= steps; ++step)
         move_to(session, interpolate(from[0], to[0], step), interpolate(from[1], to[1], step));
     set_left_button(session, WL_POINTER_BUTTON_STATE_RELEASED);
-    settle(session, 200);
+    settle(session->display, 200);
 }
 
 static int read_length(const char* text, unsigned* length)
@@ -125,14 +110,9 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: pointer-drag WIDTH HEIGHT, then FROM_X FROM_Y TO_X TO_Y lines\n");
         return 2;
     }
-    session.display = wl_display_connect(NULL);
-    if (!session.display) {
-        fprintf(stderr, "pointer-drag: no Wayland display to connect to\n");
+    session.display = connect_with_globals("pointer-drag", on_global, &session);
+    if (!session.display)
         return 1;
-    }
-    struct wl_registry* registry = wl_display_get_registry(session.display);
-    wl_registry_add_listener(registry, &registry_listener, &session);
-    wl_display_roundtrip(session.display);
     if (!session.manager) {
         fprintf(stderr, "pointer-drag: the compositor offers no virtual pointer\n");
         wl_display_disconnect(session.display);
@@ -142,7 +122,7 @@ int main(int argc, char** argv)
         zwlr_virtual_pointer_manager_v1_create_virtual_pointer(session.manager, session.seat);
     // A new pointer device changes the seat: windows need a moment to take
     // their pointer before the first motion reaches them.
-    settle(&session, 300);
+    settle(session.display, 300);
     const int read_all = drag_each_line(&session);
     zwlr_virtual_pointer_v1_destroy(session.pointer);
     zwlr_virtual_pointer_manager_v1_destroy(session.manager);

@@ -1,0 +1,37 @@
+#define _POSIX_C_SOURCE 200809L
+#include "wayland_input.h"
+
+#include <stdio.h>
+#include <time.h>
+
+static void on_global_remove(void* data, struct wl_registry* registry, uint32_t name)
+{
+    (void)data, (void)registry, (void)name;
+}
+
+struct wl_display* connect_with_globals(const char* program,
+                                        void (*on_global)(void* data, struct wl_registry* registry,
+                                                          uint32_t name, const char* interface,
+                                                          uint32_t version),
+                                        void* data)
+{
+    struct wl_display* display = wl_display_connect(NULL);
+    if (!display) {
+        fprintf(stderr, "%s: no Wayland display to connect to\n", program);
+        return NULL;
+    }
+    // The listener must outlive the registry, which lives as long as the
+    // connection; one program makes one connection.
+    static struct wl_registry_listener listener;
+    listener = (struct wl_registry_listener){on_global, on_global_remove};
+    wl_registry_add_listener(wl_display_get_registry(display), &listener, data);
+    wl_display_roundtrip(display);
+    return display;
+}
+
+void settle(struct wl_display* display, long milliseconds)
+{
+    wl_display_roundtrip(display);
+    struct timespec pause = {milliseconds / 1000, milliseconds % 1000 * 1000000};
+    nanosleep(&pause, NULL);
+}

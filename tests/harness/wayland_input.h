@@ -1,0 +1,17 @@
+// What the input programs share: the connection to the compositor with the
+// globals they look for, and a pause for what was sent to take effect.
+#pragma once
+
+#include <wayland-client.h>
+
+// Connects to the session's compositor and hands each global it offers to
+// `on_global` with `data`; NULL, with a line naming `program`, where there
+// is no compositor.
+struct wl_display* connect_with_globals(const char* program,
+                                        void (*on_global)(void* data, struct wl_registry* registry,
+                                                          uint32_t name, const char* interface,
+                                                          uint32_t version),
+                                        void* data);
+
+// Lets the compositor and the window under the pointer take in what was sent.
+void settle(struct wl_display* display, long milliseconds);
