@@ -12,15 +12,15 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
 import pyatspi
 
-from session import (LABEL, TITLE, button, clipboard, copy_to_clipboard, descendants, exit_status,
-                     extents, fields, in_view_above_exit, is_password, resize_cases, run_tests,
-                     start, started, text_of, wait_for, window_of)
-from x_windows import (frame_of, geometry, made_shorter, main_window_id, maximised_and_restored,
-                       message_window_ids, run, screen_height, size, widened, xdotool)
+from session import (LABEL, TITLE, button, check_the_program_copies_nothing, clipboard,
+                     descendants, exit_status, extents, fields, in_view_above_exit, is_password,
+                     resize_cases, run_tests, start, started, text_of, wait_for, window_of)
+from x_windows import (check_one_failure_message, frame_of, geometry, made_shorter, main_window_id,
+                       maximised_and_restored, message_window_ids, run, screen_height, size,
+                       widened, xdotool)
 
 PROGRAM = os.path.abspath(sys.argv[1])
 
@@ -111,40 +111,20 @@ def drag_over(field):
 
 
 def test_the_program_copies_nothing_of_its_own():
-    # Another program's copy stays on the clipboard through presses, a mouse
-    # selection and Exit. The selection reaches the primary selection, as in
-    # any text field, for a middle click to paste.
-    other = "copied by another program"
-    copy_to_clipboard(other)
-    process = start(PROGRAM)
-    window = window_of(process)
-    for count in (1, 2, 3):
-        press(window, count)
-    assert clipboard() == other, "a press changed the clipboard"
-
-    field = fields(window)[1]
-    drag_over(field)
-    wait_for("the password in the primary selection",
-             lambda: clipboard(primary=True) == text_of(field))
-    assert clipboard() == other, "a selection changed the clipboard"
-
-    click(button(window, "Exit"))
-    assert exit_status(process) == 0
-    assert clipboard() == other, "Exit changed the clipboard"
+    def start_window():
+        process = start(PROGRAM)
+        return process, window_of(process)
+    check_the_program_copies_nothing(
+        start_window, lambda _, window, count: press(window, count),
+        lambda _, window, field: drag_over(field),
+        lambda _, window: click(button(window, "Exit")))
 
 
 def test_presses_while_a_random_source_failure_is_shown_keep_one_message_and_closing_ends_with_success():
     process = start(os.environ["BROKEN_RANDOM_PROGRAM"])
     window = window_of(process)
-    click(button(window, "New Password"))
-    box = wait_for("the failure message", lambda: message_window_ids(process))[0]
-    # The user drags the message off the window and presses again, twice.
-    xdotool("windowmove", "--sync", box, 700, 600)
-    for _ in range(2):
-        click(button(window, "New Password"))
-    time.sleep(1)  # time for a second message to appear, if one would
-    boxes = message_window_ids(process)
-    assert boxes == [box], f"{len(boxes)} messages"
+    check_one_failure_message(lambda: click(button(window, "New Password")),
+                              lambda: message_window_ids(process))
 
     def message():
         for app in pyatspi.Registry.getDesktop(0):

@@ -156,6 +156,32 @@ def copy_to_clipboard(text):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+def check_the_program_copies_nothing(start_window, press, drag_over, press_exit, seen=None):
+    """Another program's copy stays on the clipboard through presses, a
+    mouse selection and Exit. The selection reaches the primary selection,
+    as in any text field, for a middle click to paste. The steps are the
+    desktop's: `start_window()` gives the process and its window; then,
+    each given the process and the window, `press` with a count makes that
+    field, `drag_over` with a field selects its text and `press_exit`
+    presses "Exit"; `seen` describes a program that does not end."""
+    other = "copied by another program"
+    copy_to_clipboard(other)
+    process, window = start_window()
+    for count in (1, 2, 3):
+        press(process, window, count)
+    assert clipboard() == other, "a press changed the clipboard"
+
+    field = fields(window)[1]
+    drag_over(process, window, field)
+    wait_for("the password in the primary selection",
+             lambda: clipboard(primary=True) == text_of(field))
+    assert clipboard() == other, "a selection changed the clipboard"
+
+    press_exit(process, window)
+    assert exit_status(process, seen=seen and (lambda: seen(process, window))) == 0
+    assert clipboard() == other, "Exit changed the clipboard"
+
+
 # The scenario "each press shows its field, whatever sized the window
 # before": someone else sizes the window, after a number of presses, then
 # the user presses three times. Each desktop's test gives its way of doing

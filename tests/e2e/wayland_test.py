@@ -14,9 +14,9 @@ import os
 import subprocess
 import sys
 
-from session import (TITLE, button, clipboard, copy_to_clipboard, exit_status, extents, fields,
-                     focused, in_view_above_exit, is_password, resize_cases, run_tests, start,
-                     text_of, wait_for, window_of)
+from session import (TITLE, button, check_the_program_copies_nothing, clipboard, exit_status,
+                     extents, fields, focused, in_view_above_exit, is_password, resize_cases,
+                     run_tests, start, text_of, wait_for, window_of)
 
 PROGRAM = os.path.abspath(sys.argv[1])
 POINTER_DRAG = os.path.abspath(sys.argv[2])
@@ -157,25 +157,11 @@ def test_a_floating_window_follows_its_natural_size_and_copies_a_password():
 
 
 def test_the_program_copies_nothing_of_its_own():
-    # Another program's copy stays on the clipboard through presses, a mouse
-    # selection and Exit. The selection reaches the primary selection, as in
-    # any text field, for a middle click to paste.
-    other = "copied by another program"
-    copy_to_clipboard(other)
-    process, window = start_window()
-    for count in (1, 2, 3):
-        press_new_password(window, count)
-    assert clipboard() == other, "a press changed the clipboard"
-
-    second = fields(window)[1]
-    drag_over(process, second)
-    wait_for("the password in the primary selection",
-             lambda: clipboard(primary=True) == text_of(second))
-    assert clipboard() == other, "a selection changed the clipboard"
-
-    click(process, window, button(window, "Exit"))
-    assert exit_status(process, seen=lambda: what_sway_shows(process, window)) == 0
-    assert clipboard() == other, "Exit changed the clipboard"
+    check_the_program_copies_nothing(
+        start_window, lambda _, window, count: press_new_password(window, count),
+        lambda process, _, field: drag_over(process, field),
+        lambda process, window: click(process, window, button(window, "Exit")),
+        seen=what_sway_shows)
 
 
 def resized_by_sway(process, command):

@@ -14,12 +14,11 @@ with a random source that fails. Passwords are compared, never printed."""
 import os
 import subprocess
 import sys
-import time
 
 from session import (TITLE, clipboard, copy_to_clipboard, exit_status, is_password,
                      resize_cases, run_tests, start, wait_for)
-from x_windows import (geometry, made_shorter, maximised_and_restored, run, titled_windows,
-                       widened, xdotool)
+from x_windows import (check_one_failure_message, geometry, made_shorter, maximised_and_restored,
+                       run, titled_windows, widened, xdotool)
 
 WINE, PROGRAM = sys.argv[1:3]
 
@@ -148,19 +147,9 @@ def test_closing_the_window_ends_with_success():
 def test_presses_while_a_random_source_failure_is_shown_keep_one_message_and_closing_ends_with_success():
     window = start_window(os.environ["BROKEN_RANDOM_PROGRAM"])
     new_password, _, _ = window.widgets(0)
-    window.click(new_password)
-
     # The message is a second window with the program's title.
-    def windows():
-        return titled_windows(only_visible=True)
-    wait_for("the failure message", lambda: len(windows()) == 2)
-    # The user drags the message off the window and presses again, twice.
-    box = next(wid for wid in windows() if wid != window.wid)
-    xdotool("windowmove", "--sync", box, 700, 600)
-    for _ in range(2):
-        window.click(new_password)
-    time.sleep(1)  # time for a second message to appear, if one would
-    assert len(windows()) == 2, f"{len(windows()) - 1} messages"
+    check_one_failure_message(lambda: window.click(new_password), lambda: [
+        wid for wid in titled_windows(only_visible=True) if wid != window.wid])
     run("wmctrl", "-i", "-c", window.wid)
     assert exit_status(window.process) == 0
 

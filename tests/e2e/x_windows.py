@@ -3,6 +3,7 @@ X11) and of the screenshot: xdotool, and a window's place, size and frame
 as xwininfo and xprop give them, by its X id."""
 
 import subprocess
+import time
 
 from session import TITLE, wait_for
 
@@ -79,6 +80,21 @@ def main_window_id(process=None):
 
 def message_window_ids(process):
     return [wid for wid in titled_windows(process) if is_message(wid)]
+
+
+def check_one_failure_message(press, messages):
+    """Presses while the failure message is shown keep that one message:
+    after the first press the user drags it off the window and presses
+    again, twice. `press()` presses "New Password", and `messages()` gives
+    the ids of the message windows."""
+    press()
+    box = wait_for("the failure message", messages)[0]
+    xdotool("windowmove", "--sync", box, 700, 600)
+    for _ in range(2):
+        press()
+    time.sleep(1)  # time for a second message to appear, if one would
+    boxes = messages()
+    assert boxes == [box], f"{len(boxes)} messages"
 
 
 # How the window manager sizes the window at a request of xdotool's or
