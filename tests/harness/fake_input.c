@@ -59,13 +59,9 @@ int main(void)
 {
     struct session session = {0};
     session.display = connect_with_globals("fake-input", on_global, &session);
-    if (!session.display)
+    if (!session.display ||
+        !offered(session.display, session.input, "fake-input", "fake input with a keyboard"))
         return 1;
-    if (!session.input) {
-        fprintf(stderr, "fake-input: the compositor offers no fake input with a keyboard\n");
-        wl_display_disconnect(session.display);
-        return 1;
-    }
     org_kde_kwin_fake_input_authenticate(session.input, "password-generator tests",
                                          "a mouse and keyboard for end-to-end tests");
     settle(session.display, 300);

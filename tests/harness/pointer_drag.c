@@ -111,13 +111,9 @@ int main(int argc, char** argv)
         return 2;
     }
     session.display = connect_with_globals("pointer-drag", on_global, &session);
-    if (!session.display)
+    if (!session.display ||
+        !offered(session.display, session.manager, "pointer-drag", "virtual pointer"))
         return 1;
-    if (!session.manager) {
-        fprintf(stderr, "pointer-drag: the compositor offers no virtual pointer\n");
-        wl_display_disconnect(session.display);
-        return 1;
-    }
     session.pointer =
         zwlr_virtual_pointer_manager_v1_create_virtual_pointer(session.manager, session.seat);
     // A new pointer device changes the seat: windows need a moment to take

@@ -29,6 +29,15 @@ struct wl_display* connect_with_globals(const char* program,
     return display;
 }
 
+int offered(struct wl_display* display, const void* global, const char* program, const char* what)
+{
+    if (global)
+        return 1;
+    fprintf(stderr, "%s: the compositor offers no %s\n", program, what);
+    wl_display_disconnect(display);
+    return 0;
+}
+
 void settle(struct wl_display* display, long milliseconds)
 {
     wl_display_roundtrip(display);

@@ -13,5 +13,9 @@ struct wl_display* connect_with_globals(const char* program,
                                                           uint32_t version),
                                         void* data);
 
+// Whether the compositor offered `global`; if not, a line naming `program`
+// and `what` it lacks, and the connection is closed.
+int offered(struct wl_display* display, const void* global, const char* program, const char* what);
+
 // Lets the compositor and the window under the pointer take in what was sent.
 void settle(struct wl_display* display, long milliseconds);
