@@ -491,11 +491,7 @@ def test_twenty_restores_in_a_row_show_the_first_field():
 
 
 def main():
-    take_devices()
-    try:
-        return run_tests(globals(), sys.argv[4:])
-    finally:
-        leave_devices()
+    return run_tests(globals(), sys.argv[4:], devices=(take_devices, leave_devices))
 
 
 if __name__ == "__main__":

@@ -71,22 +71,29 @@ def press(window, count):
                           f"{len(fields(window))} fields")
 
 
-def test_window_shows_label_and_buttons():
+def start_window():
     process = start(PROGRAM)
-    window = window_of(process)
+    return process, window_of(process)
+
+
+def exit_by_button(process, window):
+    click(button(window, "Exit"))
+    assert exit_status(process) == 0
+
+
+def test_window_shows_label_and_buttons():
+    process, window = start_window()
     labels = [node.name for node in descendants(window, pyatspi.ROLE_LABEL)]
     assert labels == [LABEL], f"labels: {labels!r}"
     button(window, "New Password")
     button(window, "Exit")
     assert fields(window) == [], "a field exists before any press"
     xdotool("search", "--sync", "--name", f"^{TITLE}$")
-    click(button(window, "Exit"))
-    assert exit_status(process) == 0
+    exit_by_button(process, window)
 
 
 def test_press_select_copy_and_exit():
-    process = start(PROGRAM)
-    window = window_of(process)
+    process, window = start_window()
     for count in (1, 2, 3):
         press(window, count)
     names = [field.name for field in fields(window)]
@@ -100,8 +107,7 @@ def test_press_select_copy_and_exit():
     xdotool("key", "ctrl+c")
     wait_for("the password on the clipboard", lambda: clipboard() == password)
 
-    click(button(window, "Exit"))
-    assert exit_status(process) == 0
+    exit_by_button(process, window)
 
 
 def drag_over(field):
@@ -111,9 +117,6 @@ def drag_over(field):
 
 
 def test_the_program_copies_nothing_of_its_own():
-    def start_window():
-        process = start(PROGRAM)
-        return process, window_of(process)
     check_the_program_copies_nothing(
         start_window, lambda _, window, count: press(window, count),
         lambda _, window, field: drag_over(field),
@@ -142,8 +145,7 @@ def test_presses_while_a_random_source_failure_is_shown_keep_one_message_and_clo
 
 
 def test_a_column_taller_than_the_screen_scrolls_and_stays_on_screen():
-    process = start(PROGRAM)
-    window = window_of(process)
+    process, window = start_window()
     presses = 60
     for count in range(1, presses + 1):
         press(window, count)
@@ -157,8 +159,7 @@ def test_a_column_taller_than_the_screen_scrolls_and_stays_on_screen():
     _, field_y, _, field_height = on_screen(newest)
     _, exit_y, _, exit_height = on_screen(button(window, "Exit"))
     assert field_y + field_height <= exit_y and exit_y + exit_height <= bottom
-    click(button(window, "Exit"))
-    assert exit_status(process) == 0
+    exit_by_button(process, window)
 
 
 def test_rapid_clicks_keep_the_natural_size():
@@ -166,8 +167,7 @@ def test_rapid_clicks_keep_the_natural_size():
     # its answers may count as someone else sizing the window. The first
     # field widens the window, which moves the centred button, so the rapid
     # clicks come after it.
-    process = start(PROGRAM)
-    window = window_of(process)
+    process, window = start_window()
     click(button(window, "New Password"))
     wait_for("a field", lambda: len(fields(window)) == 1)
     _, _, _, height = extents(window)
@@ -184,13 +184,11 @@ def test_rapid_clicks_keep_the_natural_size():
     bars = [bar for bar in descendants(window, pyatspi.ROLE_SCROLL_BAR)
             if bar.getState().contains(pyatspi.STATE_SHOWING)]
     assert bars == [], "a scroll bar shows, though every field fits"
-    click(button(window, "Exit"))
-    assert exit_status(process) == 0
+    exit_by_button(process, window)
 
 
 def test_a_window_near_the_bottom_moves_up_as_it_grows():
-    process = start(PROGRAM)
-    window = window_of(process)
+    process, window = start_window()
     top, bottom = frame_of(main_window_id())
     placed = screen_height() - (bottom - top) - 30
     xdotool("windowmove", "--sync", main_window_id(), 40, placed)
@@ -202,8 +200,7 @@ def test_a_window_near_the_bottom_moves_up_as_it_grows():
         return frame if 0 <= frame[0] and frame[1] <= screen_height() else None
     top, _ = wait_for("the whole frame on the screen", frame_on_screen)
     assert top < placed, f"the window did not move up from {placed}"
-    click(button(window, "Exit"))
-    assert exit_status(process) == 0
+    exit_by_button(process, window)
 
 
 def test_each_press_shows_its_field_whatever_sized_the_window_before():
@@ -218,8 +215,7 @@ def test_each_press_shows_its_field_whatever_sized_the_window_before():
             "widened by 4 px": lambda wid, window: widened(wid),
             "maximised and restored": lambda wid, window: maximised_and_restored(wid),
             "made shorter by hand after five fields": made_shorter_by_three_fields}):
-        process = start(PROGRAM)
-        window = window_of(process)
+        process, window = start_window()
         for count in range(1, presses_before + 1):
             press(window, count)
         wid = main_window_id()
@@ -232,13 +228,11 @@ def test_each_press_shows_its_field_whatever_sized_the_window_before():
         width, height = size(wid)
         print(f"{name}: given {given[0]}x{given[1]}, after the presses {width}x{height}")
         assert width >= given[0], f"{name}: narrower than given"
-        click(button(window, "Exit"))
-        assert exit_status(process) == 0
+        exit_by_button(process, window)
 
 
 def test_closing_through_the_window_manager_ends_with_success():
-    process = start(PROGRAM)
-    window = window_of(process)
+    process, window = start_window()
     click(button(window, "New Password"))
     wait_for("a field", lambda: len(fields(window)) == 1)
     run("wmctrl", "-c", TITLE)

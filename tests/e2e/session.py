@@ -204,25 +204,33 @@ def resize_cases(ways):
     return cases
 
 
-def run_tests(namespace, chosen):
+def run_tests(namespace, chosen, devices=None):
     """Runs every test_ function of `namespace`, or the `chosen` ones, each
-    reported; every process a test started is stopped after it."""
+    reported; every process a test started is stopped after it. `devices`,
+    a pair of functions, takes the session's input devices before the first
+    test and leaves them after the last, as a desktop has them from the
+    start."""
     tests = [value for name, value in namespace.items()
              if name.startswith("test_") and (not chosen or name in chosen)]
     if not tests:
         print(f"no such test: {chosen}")
         return 1
+    take_devices, leave_devices = devices or (lambda: None, lambda: None)
+    take_devices()
     failed = 0
-    for test in tests:
-        try:
-            test()
-            print(f"PASS {test.__name__}")
-        except Exception as error:  # report every case, then fail the run
-            failed += 1
-            print(f"FAIL {test.__name__}: {error!r}")
-            traceback.print_exc()
-        finally:
-            stop_started()
+    try:
+        for test in tests:
+            try:
+                test()
+                print(f"PASS {test.__name__}")
+            except Exception as error:  # report every case, then fail the run
+                failed += 1
+                print(f"FAIL {test.__name__}: {error!r}")
+                traceback.print_exc()
+            finally:
+                stop_started()
+    finally:
+        leave_devices()
     print(f"{len(tests) - failed} passed, {failed} failed")
     sys.stdout.flush()
     return 1 if failed else 0

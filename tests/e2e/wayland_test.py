@@ -267,11 +267,7 @@ def test_a_tiled_window_shorter_than_its_column_scrolls_with_exit_inside():
 
 
 def main():
-    take_seat()
-    try:
-        return run_tests(globals(), sys.argv[3:])
-    finally:
-        leave_seat()
+    return run_tests(globals(), sys.argv[3:], devices=(take_seat, leave_seat))
 
 
 if __name__ == "__main__":
