@@ -18,6 +18,12 @@ def framed_shot(wid):
                           capture_output=True).stdout
 
 
+def drawn(wid):
+    """The window's picture once it is drawn: the same in two shots in a row."""
+    first, second = framed_shot(wid), framed_shot(wid)
+    return first == second and first
+
+
 try:
     window = window_of(start(program))
     wid = main_window_id()
@@ -36,9 +42,7 @@ try:
         x, y, width, height = extents(field)
         x, y = x - origin_x + left, y - origin_y + above
         blur += ["-region", f"{width - 6}x{height - 6}+{x + 3}+{y + 3}", "-blur", "0x5"]
-    # Once it is drawn, the window looks the same in two shots in a row.
-    shot = wait_for("the window drawn", lambda: (lambda a, b: a == b and a)(framed_shot(wid),
-                                                                            framed_shot(wid)))
+    shot = wait_for("the window drawn", lambda: drawn(wid))
     subprocess.run(["convert", "png:-", *blur, output], input=shot, check=True)
 finally:
     stop_started()

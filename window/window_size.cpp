@@ -79,6 +79,7 @@ int columnHeight()
 WindowFacts factsOfWindow()
 {
     const QScreen* screen = screenOfWindow();
+    const int rest = top->sizeHint().height(); // the field area counts no height of its own
     return {
         .states = top->windowState(),
         .sizedByOthers = sizedByOthers,
@@ -86,8 +87,8 @@ WindowFacts factsOfWindow()
         .frame = top->frameGeometry().size(),
         .available = screen ? screen->availableGeometry().size() : QSize(),
         .room = screen ? roomOnScreen(screen) : 0,
-        .restHeight = top->sizeHint().height(),
-        .columnHeight = columnHeight(),
+        .restHeight = rest,
+        .columnHeight = rest + fieldsHeight(),
         .width = widthWithFieldArea(false),
         .scrollingWidth = widthWithFieldArea(true),
         .roundingSlack = roundingSlack,
