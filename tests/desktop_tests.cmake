@@ -51,14 +51,10 @@ if(missing)
     return()
 endif()
 
-# The input programs and the preloaded core limit are in C.
+# The input programs are in C.
 enable_language(C)
 add_subdirectory(harness)
 set(harness ${CMAKE_CURRENT_SOURCE_DIR}/harness)
-
-# Preloaded into the program, a core limit that cannot be lowered.
-add_library(kept_core_limit MODULE kept_core_limit.c)
-target_link_libraries(kept_core_limit PRIVATE ${CMAKE_DL_LIBS})
 
 set(e2e ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
 add_test(NAME end_to_end
