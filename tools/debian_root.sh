@@ -9,6 +9,8 @@
 #   enter_root SUITE        makes $scratch/root a fresh copy, with /proc and
 #                           a /dev of its own
 #   in_root COMMAND...      runs a command there, with a clean environment
+#   in_root_offline COMMAND...  the same in a network namespace of its own,
+#                           with only a loopback device
 # Every mount is made in the tool's own namespace, with no propagation: none
 # reaches the machine, each vanishes with the tool (even on SIGKILL), and
 # the scratch folder is deleted only where no mount is left below it.
@@ -78,4 +80,13 @@ enter_root() {
 
 in_root() {
     chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"
+}
+
+# A root's /tmp is its own, but abstract socket names are the network
+# namespace's: an X server in the root that takes display N, free in its
+# /tmp, would bind the host's @/tmp/.X11-unix/XN too, where X clients look
+# first, and the host's clients of display N could reach the root's server.
+in_root_offline() {
+    unshare --net sh -c 'ip link set lo up && exec "$@"' sh \
+        chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"
 }
