@@ -61,7 +61,14 @@ add_test(NAME end_to_end
          COMMAND ${harness}/x_session ${SYSTEM_PYTHON} ${e2e}/e2e_test.py
                  $<TARGET_FILE:password-generator>)
 set_tests_properties(end_to_end PROPERTIES
-                     ENVIRONMENT "BROKEN_RANDOM_PROGRAM=$<TARGET_FILE:broken_random_program>;KEPT_CORE_LIMIT=$<TARGET_FILE:kept_core_limit>")
+                     ENVIRONMENT "BROKEN_RANDOM_PROGRAM=$<TARGET_FILE:broken_random_program>")
+# The real program crashed: a test of its own, so that where the system
+# keeps cores out of its reach ctest shows it skipped.
+add_test(NAME end_to_end_crash
+         COMMAND ${harness}/x_session ${SYSTEM_PYTHON} ${e2e}/core_dump_test.py
+                 $<TARGET_FILE:password-generator>)
+set_tests_properties(end_to_end_crash PROPERTIES
+                     ENVIRONMENT "KEPT_CORE_LIMIT=$<TARGET_FILE:kept_core_limit>")
 # The layout on a real X server at fractional scales, where sizes round.
 set(layout_checks test_rapid_clicks_keep_the_natural_size
     test_a_column_taller_than_the_screen_scrolls_and_stays_on_screen
@@ -95,8 +102,12 @@ add_test(NAME package COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/package_test ${CMAKE_B
 add_test(NAME release_refusals COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/release_test)
 set_tests_properties(release_refusals PROPERTIES SKIP_RETURN_CODE 77)
 # The Debian roots of tools/install-check and tools/debian-check, with
-# stand-in mounts in a namespace of the test's own (as root; otherwise it
-# says so and passes).
+# stand-in mounts in a namespace of the test's own (as root, and where / is a
+# mount point; otherwise it says why and is skipped).
 add_test(NAME debian_root_mounts COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/debian_root_test)
-set_tests_properties(end_to_end ${scaled} end_to_end_wayland ${desktops} screen_reader package
-                     release_refusals debian_root_mounts PROPERTIES LABELS desktop TIMEOUT 300)
+set(session_tests end_to_end end_to_end_crash ${scaled} end_to_end_wayland ${desktops}
+    screen_reader)
+set_tests_properties(${session_tests} package release_refusals debian_root_mounts
+                     PROPERTIES LABELS desktop TIMEOUT 300)
+# A test that cannot make its check here ends with 77, and says why.
+set_tests_properties(${session_tests} debian_root_mounts PROPERTIES SKIP_RETURN_CODE 77)

@@ -26,7 +26,7 @@ set_tests_properties(end_to_end PROPERTIES ENVIRONMENT
     "${wine_environment};BROKEN_RANDOM_PROGRAM=$<TARGET_FILE:broken_random_program>")
 set_tests_properties(generator PROPERTIES LABELS unit)
 set_tests_properties(window PROPERTIES LABELS window TIMEOUT 300)
-set_tests_properties(end_to_end PROPERTIES LABELS desktop TIMEOUT 300)
+set_tests_properties(end_to_end PROPERTIES LABELS desktop TIMEOUT 300 SKIP_RETURN_CODE 77)
 
 # Signing with a key in a PKCS#11 token and with an encrypted key.
 add_test(NAME signing COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/signing_test

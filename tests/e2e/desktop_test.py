@@ -19,7 +19,7 @@ import uuid
 
 from gi.repository import Gio, GLib
 
-from session import (TITLE, button, clipboard, exit_status, extents, fields, in_view,
+from session import (TITLE, Skip, button, clipboard, exit_status, extents, fields, in_view,
                      in_view_above_exit, is_password, resize_cases, run_tests, start, started,
                      text_of, wait_for, window_of)
 from x_windows import frame_extents, properties, titled_windows, xdotool
@@ -476,8 +476,7 @@ def test_twenty_restores_in_a_row_show_the_first_field():
     # answer once left the first field out of view, in about one run of
     # five. On Wayland the program takes its size itself, and nothing races.
     if WAYLAND:
-        print("on Wayland no answer can race a press")
-        return
+        raise Skip("on Wayland the program takes its size itself, and no answer can race a press")
     for run in range(1, 21):
         process, window = start_window()
         maximised_and_restored(process, window)

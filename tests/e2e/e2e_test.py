@@ -7,17 +7,14 @@ the named ones; BROKEN_RANDOM_PROGRAM names the program built with a random
 source that fails. Passwords are compared, never printed."""
 
 import os
-import resource
-import signal
 import subprocess
 import sys
-import tempfile
 
 import pyatspi
 
 from session import (LABEL, TITLE, button, check_the_program_copies_nothing, clipboard,
                      descendants, exit_status, extents, fields, in_view_above_exit, is_password,
-                     resize_cases, run_tests, start, started, text_of, wait_for, window_of)
+                     resize_cases, run_tests, start, text_of, wait_for, window_of)
 from x_windows import (check_one_failure_message, frame_of, geometry, made_shorter, main_window_id,
                        maximised_and_restored, message_window_ids, run, screen_height, size,
                        widened, xdotool)
@@ -237,53 +234,6 @@ def test_closing_through_the_window_manager_ends_with_success():
     wait_for("a field", lambda: len(fields(window)) == 1)
     run("wmctrl", "-c", TITLE)
     assert exit_status(process) == 0
-
-
-def core_limits(pid):
-    """The soft and hard core size limits of a running process."""
-    with open(f"/proc/{pid}/limits") as limits:
-        line = next(line for line in limits if line.startswith("Max core file size"))
-    return line.split()[4:6]
-
-
-def test_a_crash_writes_no_core_file():
-    # Started as systemd starts a desktop's programs, with no limit on core
-    # files, and crashed after a press, the program leaves no core: where it
-    # lowers the limit, and where a crash collector takes cores through a
-    # pipe, for which the limit decides nothing (stood in for by a preloaded
-    # limit that cannot be lowered).
-    with open("/proc/sys/kernel/core_pattern") as pattern_file:
-        pattern = pattern_file.read().strip()
-    if pattern.startswith("|"):
-        print(f"no crash: this system hands cores to a program ({pattern.split()[0]}), "
-              "which would keep a core the test cannot look into")
-        return
-    if os.path.isabs(pattern):
-        print(f"no crash: this system writes cores outside the working folder ({pattern}), "
-              "where the test cannot tell them from others'")
-        return
-
-    def unlimited_cores():
-        resource.setrlimit(resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
-    for name, preload, limits in [("the limit lowered", {}, ["0", "0"]),
-                                  ("the limit kept", {"LD_PRELOAD": os.environ["KEPT_CORE_LIMIT"]},
-                                   ["unlimited", "unlimited"])]:
-        with tempfile.TemporaryDirectory() as folder:
-            process = start(PROGRAM, cwd=folder, preexec_fn=unlimited_cores,
-                            extra_environment=preload)
-            window = window_of(process)
-            click(button(window, "New Password"))
-            wait_for(f"{name}: a field", lambda: len(fields(window)) == 1)
-            assert core_limits(process.pid) == limits, \
-                f"{name}: core limits {core_limits(process.pid)}"
-            os.kill(process.pid, signal.SIGSEGV)
-            _, status = os.waitpid(process.pid, 0)
-            started.remove(process)
-            assert os.WIFSIGNALED(status) and os.WTERMSIG(status) == signal.SIGSEGV, \
-                f"{name}: status {status:#x}, not the end by SIGSEGV"
-            written = os.listdir(folder)
-            assert not os.WCOREDUMP(status) and not written, \
-                f"{name}: the crash dumped core ({sorted(written)} in the working folder)"
 
 
 def test_command_line_is_ignored():

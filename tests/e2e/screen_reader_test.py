@@ -14,8 +14,8 @@ import subprocess
 import sys
 import tempfile
 
-from session import (LABEL, TITLE, clipboard, exit_status, fields, run_tests, start, started,
-                     text_of, wait_for, window_of)
+from session import (LABEL, TITLE, Skip, clipboard, exit_status, fields, run_tests, start,
+                     started, text_of, wait_for, window_of)
 from x_windows import xdotool
 
 PROGRAM = os.path.abspath(sys.argv[1])
@@ -61,13 +61,12 @@ ALONE = ["unshare", "--user", "--map-current-user", "--pid", "--fork", "--kill-c
          "--mount-proc"]
 
 
-def can_be_alone():
+def make_sure_it_can_be_alone():
     tried = subprocess.run([*ALONE, "true"], capture_output=True, text=True)
     if tried.returncode != 0:
-        print(f"skipped: Orca cannot be given a PID namespace of its own here "
-              f"({tried.stderr.strip()}), and beside the user's own screen reader it would "
-              "stop it or refuse to start")
-    return tried.returncode == 0
+        raise Skip(f"Orca cannot be given a PID namespace of its own here "
+                   f"({tried.stderr.strip()}), and beside the user's own screen reader it "
+                   "would stop it or refuse to start")
 
 
 def start_orca(folder):
@@ -100,8 +99,7 @@ def another_orca():
 
 
 def test_a_screen_reader_user_hears_the_window_and_each_press_and_copies_a_password():
-    if not can_be_alone():
-        return
+    make_sure_it_can_be_alone()
     other = another_orca()
     shm = "/dev/shm" if os.path.isdir("/dev/shm") else None
     with tempfile.TemporaryDirectory(dir=shm) as folder:

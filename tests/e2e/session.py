@@ -204,9 +204,15 @@ def resize_cases(ways):
     return cases
 
 
+class Skip(Exception):
+    """Raised by a test that cannot make its check here, with the reason."""
+
+
 def run_tests(namespace, chosen, devices=None):
     """Runs every test_ function of `namespace`, or the `chosen` ones, each
-    reported; every process a test started is stopped after it. `devices`,
+    reported as passed, failed or skipped (raising Skip); every process a
+    test started is stopped after it. The status is 1 if any failed, and 77
+    (skipped) if every one skipped. `devices`,
     a pair of functions, takes the session's input devices before the first
     test and leaves them after the last, as a desktop has them from the
     start."""
@@ -217,12 +223,15 @@ def run_tests(namespace, chosen, devices=None):
         return 1
     take_devices, leave_devices = devices or (lambda: None, lambda: None)
     take_devices()
-    failed = 0
+    failed = skipped = 0
     try:
         for test in tests:
             try:
                 test()
                 print(f"PASS {test.__name__}")
+            except Skip as reason:
+                skipped += 1
+                print(f"SKIP {test.__name__}: {reason}")
             except Exception as error:  # report every case, then fail the run
                 failed += 1
                 print(f"FAIL {test.__name__}: {error!r}")
@@ -231,6 +240,6 @@ def run_tests(namespace, chosen, devices=None):
                 stop_started()
     finally:
         leave_devices()
-    print(f"{len(tests) - failed} passed, {failed} failed")
+    print(f"{len(tests) - failed - skipped} passed, {failed} failed, {skipped} skipped")
     sys.stdout.flush()
-    return 1 if failed else 0
+    return 1 if failed else 77 if skipped == len(tests) else 0
