@@ -17,10 +17,42 @@ import sys
 
 from session import (TITLE, clipboard, copy_to_clipboard, exit_status, is_password,
                      resize_cases, run_tests, start, wait_for)
-from x_windows import (check_one_failure_message, geometry, made_shorter, maximised_and_restored,
-                       run, titled_windows, widened, xdotool)
+from x_windows import (check_one_failure_message, geometry, made_shorter, map_state,
+                       maximised_and_restored, run, titled_windows, widened, xdotool)
 
 WINE, PROGRAM = sys.argv[1:3]
+
+
+def wine_processes():
+    """Wine's processes in the test's prefix: pid, name and state."""
+    found = []
+    mark = f"WINEPREFIX={os.environ['WINEPREFIX']}".encode()
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/environ", "rb") as environ:
+                if mark not in environ.read().split(b"\0"):
+                    continue
+            with open(f"/proc/{pid}/stat") as stat:
+                head, tail = stat.read().rsplit(")", 1)
+            found.append(f"{pid} {head.split('(', 1)[1]} ({tail.split()[0]})")
+        except OSError:  # gone meanwhile
+            pass
+    return found
+
+
+def what_wine_has(process):
+    """For a window that does not come: whether the program runs, every
+    window with its title (mapped or not) and its place, and Wine's
+    processes."""
+    windows = []
+    for wid in titled_windows():
+        try:
+            windows.append(f"{wid} {map_state(wid)} at {geometry(wid)}")
+        except subprocess.CalledProcessError:  # gone meanwhile
+            pass
+    running = "runs" if process.poll() is None else f"ended with status {process.returncode}"
+    return (f"the program {running}; windows titled {TITLE!r}: {', '.join(windows) or 'none'}; "
+            f"Wine's processes: {', '.join(wine_processes()) or 'none'}")
 
 
 class Window:
@@ -28,7 +60,8 @@ class Window:
 
     def __init__(self, process):
         self.process = process
-        self.wid = wait_for("the window", lambda: titled_windows(only_visible=True))[0]
+        self.wid = wait_for("the window", lambda: titled_windows(only_visible=True),
+                            seen=lambda: what_wine_has(process))[0]
 
     def geometry(self):
         return geometry(self.wid)
@@ -158,18 +191,19 @@ def test_each_press_shows_its_field_whatever_sized_the_window_before():
     # Someone else sizes the window (the window manager at a request of
     # xdotool's or wmctrl's), then the user presses three times: each new
     # field must show in the picture, whole, between New Password and Exit.
-    # The untouched window is the control, and gives a field's height.
-    field_height = None
+    # Each case stands alone: a field's height is what its own presses grew
+    # the window by.
     for name, presses_before, resize in resize_cases({
-            "untouched": lambda window: None,
-            "widened by 4 px": lambda window: widened(window.wid),
-            "maximised and restored": lambda window: maximised_and_restored(window.wid),
+            "untouched": lambda window, field_height: None,
+            "widened by 4 px": lambda window, field_height: widened(window.wid),
+            "maximised and restored":
+                lambda window, field_height: maximised_and_restored(window.wid),
             "made shorter by hand after five fields":
-                lambda window: made_shorter(window.wid, 3 * field_height)}):
+                lambda window, field_height: made_shorter(window.wid, 3 * field_height)}):
         window = start_window()
-        for count in range(presses_before):
-            press_new_password(window, count)
-        resize(window)
+        grown = [press_new_password(window, count) for count in range(presses_before)]
+        field_height = grown[0] if grown else None
+        resize(window, field_height)
         # Wine repaints a resized window a while later.
         wait_for("the resized window to settle", lambda: len(window.blocks()) >= 3 and
                  window.picture() == window.picture())

@@ -25,6 +25,12 @@ def geometry(wid):
                                               "Width", "Height"))
 
 
+def map_state(wid):
+    """IsViewable, IsUnMapped or IsUnviewable (mapped in an unmapped parent)."""
+    return next((line.split(":")[1].strip() for line in run("xwininfo", "-id", wid).splitlines()
+                 if "Map State:" in line), None)
+
+
 def size(wid):
     return geometry(wid)[2:]
 
@@ -92,7 +98,9 @@ def check_one_failure_message(press, messages):
     xdotool("windowmove", "--sync", box, 700, 600)
     for _ in range(2):
         press()
-    time.sleep(1)  # time for a second message to appear, if one would
+    # A second message, if a press made one, is an absence that cannot be
+    # waited for: it would be shown well within this time.
+    time.sleep(1)
     boxes = messages()
     assert boxes == [box], f"{len(boxes)} messages"
 
