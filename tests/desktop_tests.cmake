@@ -86,7 +86,7 @@ add_test(NAME end_to_end_wayland
                  ${e2e}/wayland_test.py $<TARGET_FILE:password-generator>
                  $<TARGET_FILE:pointer-drag>)
 # The desktops most people run, each in a session of its own.
-foreach(desktop kde-wayland kde-x11 gnome-wayland gnome-x11)
+foreach(desktop kde-wayland kde-x11 gnome-wayland gnome-wayland-scale-2 gnome-x11)
     string(REPLACE "-" "_" name ${desktop})
     add_test(NAME desktop_${name}
              COMMAND ${harness}/desktop_session ${desktop} ${SYSTEM_PYTHON}

@@ -27,8 +27,9 @@ from x_windows import frame_extents, properties, titled_windows, xdotool
 DESKTOP = sys.argv[1]
 PROGRAM = os.path.abspath(sys.argv[2])
 FAKE_INPUT = os.path.abspath(sys.argv[3])
-WAYLAND = DESKTOP.endswith("-wayland")
+WAYLAND = "-wayland" in DESKTOP
 KDE = DESKTOP.startswith("kde-")
+GNOME_WAYLAND = DESKTOP.startswith("gnome-wayland")
 
 
 def start_window():
@@ -42,7 +43,7 @@ def start_window():
         gnome("Main.overview.hide();")
         wait_for("the overview to close", lambda: gnome(
             "return !Main.overview.visible && !Main.overview.animationInProgress;"))
-    if DESKTOP == "gnome-wayland":
+    if GNOME_WAYLAND:
         learn_decoration(process, window)
     return process, window
 
@@ -57,6 +58,7 @@ def learn_decoration(process, window):
     def settled():
         frame = gnome_frame(process)
         width, height = extents(window)[2:]
+        # Held still for a while: that no further change comes cannot be seen.
         time.sleep(0.2)
         return frame == gnome_frame(process) and (width, height) == extents(window)[2:] and frame
     frame = wait_for("a settled window", settled)
@@ -119,7 +121,13 @@ def on_window(process, action):
 
 
 def gnome_frame(process):
-    box = on_window(process, "(r => [r.x, r.y, r.width, r.height])(w.get_frame_rect())")
+    """The window as gnome-shell shows it. At scale 2 mutter's frame rect
+    can lag a commit behind the surface on the screen: after a restore it
+    was seen to keep the maximised size for seconds while the screen showed
+    the restored window whole; there the surface's own box (the buffer
+    rect, which holds the borders Qt draws) is what the user sees."""
+    rect = "get_buffer_rect" if DESKTOP.endswith("-scale-2") else "get_frame_rect"
+    box = on_window(process, f"(r => [r.x, r.y, r.width, r.height])(w.{rect}())")
     return box and tuple(box)
 
 
@@ -188,13 +196,18 @@ def take_devices():
     desktop's do: a window that gets them later sees keys already held."""
     if DESKTOP == "kde-wayland":
         devices["wayland"] = FakeInput()
-    if DESKTOP == "gnome-wayland":
+    if GNOME_WAYLAND:
         devices["wayland"] = RemoteDesktop()
 
 
 def leave_devices():
     for device in devices.values():
         device.stop()
+
+
+# Clutter's modifier masks, as global.get_pointer() gives them.
+BUTTON1_MASK = 1 << 8
+MODIFIER_MASKS = {42: 1 << 0, 29: 1 << 2}  # Shift, Ctrl
 
 
 class RemoteDesktop:
@@ -242,11 +255,20 @@ class RemoteDesktop:
 
     def button(self, pressed):
         self.session("NotifyPointerButton", GLib.Variant("(ib)", (272, pressed)))  # BTN_LEFT
-        settle(0.05)
+        self.wait_until_held(BUTTON1_MASK, pressed, "the button")
 
     def key(self, code, pressed):
         self.session("NotifyKeyboardKeycode", GLib.Variant("(ub)", (code, pressed)))
-        settle(0.02)
+        # A modifier shows in gnome-shell's state; the key it modifies comes
+        # after it, in order.
+        if code in MODIFIER_MASKS:
+            self.wait_until_held(MODIFIER_MASKS[code], pressed, f"key {code}")
+
+    def wait_until_held(self, mask, pressed, what):
+        """Until gnome-shell has the button or modifier up or down as sent:
+        its devices take events in a thread of their own."""
+        wait_for(f"gnome-shell to have {what} {'down' if pressed else 'up'}",
+                 lambda: bool(gnome("return global.get_pointer()[2];") & mask) == pressed)
 
     def stop(self):
         self.session("Stop")
@@ -276,10 +298,6 @@ class FakeInput:
     def stop(self):
         self.process.kill()
         self.process.wait()
-
-
-def settle(seconds):
-    time.sleep(seconds)
 
 
 def on_screen(process, node):

@@ -38,17 +38,17 @@ static int send_event(struct session* session, const char* line)
     if (sscanf(line, "move %u %u %c", &first, &second, &rest) == 2) {
         org_kde_kwin_fake_input_pointer_motion_absolute(session->input, wl_fixed_from_int(first),
                                                         wl_fixed_from_int(second));
-        settle(session->display, 20);
+        wl_display_roundtrip(session->display);
     } else if (sscanf(line, "button %u %c", &first, &rest) == 1 && first <= 1) {
         org_kde_kwin_fake_input_button(session->input, BTN_LEFT,
                                        first ? WL_POINTER_BUTTON_STATE_PRESSED
                                              : WL_POINTER_BUTTON_STATE_RELEASED);
-        settle(session->display, 50);
+        wl_display_roundtrip(session->display);
     } else if (sscanf(line, "key %u %u %c", &first, &second, &rest) == 2 && second <= 1) {
         org_kde_kwin_fake_input_keyboard_key(session->input, first,
                                              second ? WL_KEYBOARD_KEY_STATE_PRESSED
                                                     : WL_KEYBOARD_KEY_STATE_RELEASED);
-        settle(session->display, 20);
+        wl_display_roundtrip(session->display);
     } else {
         return 0;
     }
@@ -64,6 +64,7 @@ int main(void)
         return 1;
     org_kde_kwin_fake_input_authenticate(session.input, "password-generator tests",
                                          "a mouse and keyboard for end-to-end tests");
+    // KWin makes the fake devices at the authentication.
     settle(session.display, 300);
     char line[128];
     while (fgets(line, sizeof line, stdin)) {

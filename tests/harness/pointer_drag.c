@@ -49,14 +49,14 @@ static void move_to(struct session* session, unsigned x, unsigned y)
     zwlr_virtual_pointer_v1_motion_absolute(session->pointer, milliseconds_now(), x, y,
                                             session->width, session->height);
     zwlr_virtual_pointer_v1_frame(session->pointer);
-    settle(session->display, 20);
+    wl_display_roundtrip(session->display);
 }
 
 static void set_left_button(struct session* session, enum wl_pointer_button_state state)
 {
     zwlr_virtual_pointer_v1_button(session->pointer, milliseconds_now(), BTN_LEFT, state);
     zwlr_virtual_pointer_v1_frame(session->pointer);
-    settle(session->display, 50);
+    wl_display_roundtrip(session->display);
 }
 
 static unsigned interpolate(unsigned from, unsigned to, int step)
@@ -71,7 +71,6 @@ static void drag(struct session* session, const unsigned from[2], const unsigned
     for (int step = 1; step <= steps; ++step)
         move_to(session, interpolate(from[0], to[0], step), interpolate(from[1], to[1], step));
     set_left_button(session, WL_POINTER_BUTTON_STATE_RELEASED);
-    settle(session->display, 200);
 }
 
 static int read_length(const char* text, unsigned* length)

@@ -1,5 +1,5 @@
 // What the input programs share: the connection to the compositor with the
-// globals they look for, and a pause for what was sent to take effect.
+// globals they look for, and a pause for a new device to take effect.
 #pragma once
 
 #include <wayland-client.h>
@@ -17,5 +17,7 @@ struct wl_display* connect_with_globals(const char* program,
 // and `what` it lacks, and the connection is closed.
 int offered(struct wl_display* display, const void* global, const char* program, const char* what);
 
-// Lets the compositor and the window under the pointer take in what was sent.
+// Waits until the compositor has taken in what was sent, then a while for
+// what cannot be seen from here: a new device, which the compositor
+// registers on its seat and the windows take in, unseen.
 void settle(struct wl_display* display, long milliseconds);
