@@ -18,7 +18,8 @@ import sys
 from session import (TITLE, clipboard, copy_to_clipboard, exit_status, is_password,
                      resize_cases, run_tests, start, wait_for)
 from x_windows import (check_one_failure_message, geometry, made_shorter, map_state,
-                       maximised_and_restored, run, titled_windows, widened, xdotool)
+                       maximised_and_restored, properties, run, titled_windows, widened,
+                       xdotool)
 
 WINE, PROGRAM = sys.argv[1:3]
 
@@ -29,6 +30,8 @@ def wine_processes():
     mark = f"WINEPREFIX={os.environ['WINEPREFIX']}".encode()
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
+            if not os.readlink(f"/proc/{pid}/exe").startswith("/usr/lib/wine/"):
+                continue
             with open(f"/proc/{pid}/environ", "rb") as environ:
                 if mark not in environ.read().split(b"\0"):
                     continue
@@ -47,7 +50,8 @@ def what_wine_has(process):
     windows = []
     for wid in titled_windows():
         try:
-            windows.append(f"{wid} {map_state(wid)} at {geometry(wid)}")
+            pid = properties(wid, "_NET_WM_PID").get("_NET_WM_PID", "unknown")
+            windows.append(f"{wid} of pid {pid}, {map_state(wid)}, at {geometry(wid)}")
         except subprocess.CalledProcessError:  # gone meanwhile
             pass
     running = "runs" if process.poll() is None else f"ended with status {process.returncode}"
@@ -60,7 +64,9 @@ class Window:
 
     def __init__(self, process):
         self.process = process
-        self.wid = wait_for("the window", lambda: titled_windows(only_visible=True),
+        # Wine gives each X window the pid of the program's process, which
+        # is the launcher's: not an earlier program's window, still going.
+        self.wid = wait_for("the window", lambda: titled_windows(process, only_visible=True),
                             seen=lambda: what_wine_has(process))[0]
 
     def geometry(self):
@@ -182,7 +188,7 @@ def test_presses_while_a_random_source_failure_is_shown_keep_one_message_and_clo
     new_password, _, _ = window.widgets(0)
     # The message is a second window with the program's title.
     check_one_failure_message(lambda: window.click(new_password), lambda: [
-        wid for wid in titled_windows(only_visible=True) if wid != window.wid])
+        wid for wid in titled_windows(window.process, only_visible=True) if wid != window.wid])
     run("wmctrl", "-i", "-c", window.wid)
     assert exit_status(window.process) == 0
 

@@ -65,9 +65,10 @@ def frame_of(wid):
 
 
 def titled_windows(process=None, only_visible=False):
-    """The ids of the windows with the program's title: those of `process`,
-    or of anyone (Wine's windows are not its launcher's)."""
-    by_pid = ["--pid", str(process.pid)] if process else []
+    """The ids of the windows with the program's title: those of `process`
+    (by _NET_WM_PID), or of anyone."""
+    # --all: xdotool takes a window that meets any one condition otherwise.
+    by_pid = ["--all", "--pid", str(process.pid)] if process else []
     visible = ["--onlyvisible"] if only_visible else []
     return subprocess.run(["xdotool", "search", *visible, *by_pid, "--name", f"^{TITLE}$"],
                           capture_output=True, text=True).stdout.split()
