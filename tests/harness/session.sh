@@ -10,6 +10,18 @@ start_xvfb() {
     for _ in $(seq 100); do [ -s "$2/display" ] && break; sleep 0.1; done
     [ -s "$2/display" ] || { cat "$2/xvfb.log" >&2; echo "Xvfb did not start" >&2; return 1; }
     export DISPLAY=":$(head -n1 "$2/display")"
+    xvfb_log=$2/xvfb.log
+}
+
+# what_xvfb_did: for a client that could not open the display, whether
+# Xvfb still runs, and its log.
+what_xvfb_did() {
+    if kill -0 "$xvfb_pid" 2>/dev/null; then
+        echo "Xvfb ($xvfb_pid) still runs, on $DISPLAY; its log:"
+    else
+        echo "Xvfb ($xvfb_pid) has ended; it was on $DISPLAY; its log:"
+    fi
+    cat "$xvfb_log"
 }
 
 # The session's user: as root, nobody (sway refuses root); otherwise the
