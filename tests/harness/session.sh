@@ -3,9 +3,13 @@
 unset DISPLAY WAYLAND_DISPLAY XDG_SESSION_TYPE QT_QPA_PLATFORM SWAYSOCK
 
 # start_xvfb SCREEN FOLDER: Xvfb on a free display, its log in FOLDER;
-# exports DISPLAY and sets xvfb_pid, or fails with the log.
+# exports DISPLAY and sets xvfb_pid, or fails with the log. Without
+# -noreset, an X server resets as its last client leaves: a probe that
+# connects and leaves before the window manager has connected makes the
+# window manager's connection fail while the server resets, on a busy
+# machine.
 start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$2/display" >"$2/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$2/display" >"$2/xvfb.log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 100); do [ -s "$2/display" ] && break; sleep 0.1; done
     [ -s "$2/display" ] || { cat "$2/xvfb.log" >&2; echo "Xvfb did not start" >&2; return 1; }
