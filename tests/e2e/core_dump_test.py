@@ -38,6 +38,7 @@ def test_a_crash_writes_no_core_file():
     if os.path.isabs(pattern):
         raise Skip(f"this system writes cores outside the working folder ({pattern}), where "
                    "the test cannot tell them from others'")
+
     def unlimited_cores():
         resource.setrlimit(resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
     for name, preload, limits in [("the limit lowered", {}, ["0", "0"]),
