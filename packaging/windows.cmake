@@ -82,11 +82,11 @@ set(CPACK_NSIS_PACKAGE_NAME "Password Generator")
 set(CPACK_NSIS_DISPLAY_NAME "Password Generator")
 set(CPACK_NSIS_INSTALLED_ICON_NAME bin\\password-generator.exe)
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
-# Signed when there is a certificate (tools/sign): the programs and DLLs
+# Signed when there is a certificate (packaging/sign): the programs and DLLs
 # before they are packed, the uninstaller and the installer once NSIS has
 # written them. makensis ignores a finalize command's status unless told
 # what it must be.
-set(sign ${PROJECT_SOURCE_DIR}/tools/sign)
+set(sign ${CMAKE_CURRENT_SOURCE_DIR}/sign)
 set(CPACK_SIGN_TOOL ${sign})
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/sign_staged.cmake)
 # A 64-bit installer, so that it runs where only 64-bit programs do; no file

@@ -15,7 +15,16 @@
 # reaches the machine, each vanishes with the tool (even on SIGKILL), and
 # the scratch folder is deleted only where no mount is left below it.
 
-debian_root_cache=${XDG_CACHE_HOME:-$HOME/.cache}/password-generator
+source "$(dirname "${BASH_SOURCE[0]}")/cache.sh"
+debian_root_cache=$project_cache
+
+# The code name of Debian 12 or 13, or nothing for any other.
+debian_suite() {
+    case $1 in
+        12) echo bookworm ;;
+        13) echo trixie ;;
+    esac
+}
 
 in_private_mounts() {
     [ -z "${DEBIAN_ROOT_SCRATCH:-}" ] || { scratch=$DEBIAN_ROOT_SCRATCH; return 0; }

@@ -2,7 +2,7 @@
 where it lowers the core limit, and where a crash collector takes cores
 through a pipe, for which the limit decides nothing (stood in for by a
 preloaded limit that cannot be lowered). Each way a crash can come is
-tried on the handler alone by tests/crash_test.cpp; this is the program's
+tried on the handler alone by tests/crash/crash_test.cpp; this is the program's
 own start-up installing it.
 
 Usage: core_dump_test.py PROGRAM   (inside tests/harness/x_session);
@@ -14,7 +14,7 @@ import signal
 import sys
 import tempfile
 
-from e2e_test import click
+from openbox_test import click
 from session import Skip, button, fields, run_tests, start, started, wait_for, window_of
 
 PROGRAM = os.path.abspath(sys.argv[1])

@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "case_names.h"
 #include "failing_random_source.h"
+#include "password_checks.h"
 #include "secure_random.h"
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstddef>
 #include <functional>
@@ -17,13 +18,6 @@
 #include <vector>
 
 namespace {
-
-// Written out again here rather than taken from the generator, so that a
-// changed or reordered pool shows up as a failure.
-constexpr std::string_view pool = "abcdefghijklmnopqrstuvxyz"
-                                  "ABCDEFGHIJKLMNOPQRSTUVXYZ"
-                                  "0123456789"
-                                  "[]{}()*/,.@$";
 
 // Serves the scripted bytes in order, batch by batch, and counts the calls.
 struct ScriptedSource {
@@ -43,16 +37,9 @@ struct ScriptedSource {
 
 TEST(Generator, EveryPasswordHasTenDistinctPoolCharacters)
 {
-    ASSERT_EQ(pool.size(), 72u);
-    for (int call = 0; call < 20000; ++call) {
-        const std::string password = makePassword();
-        ASSERT_EQ(password.size(), 10u);
-        for (std::size_t i = 0; i < password.size(); ++i) {
-            ASSERT_NE(pool.find(password[i]), std::string_view::npos)
-                << "character code " << int(static_cast<unsigned char>(password[i]));
-            ASSERT_EQ(password.find(password[i], i + 1), std::string::npos) << "repeated character";
-        }
-    }
+    ASSERT_EQ(passwordPool.size(), 72u);
+    for (int call = 0; call < 20000; ++call)
+        ASSERT_TRUE(isPassword(makePassword())) << "password " << call + 1;
 }
 
 struct Script {
@@ -92,12 +79,7 @@ TEST_P(ScriptedDraw, KnownBytesGiveKnownPassword)
     EXPECT_EQ(source.calls, 1) << "one request covers the whole password";
 }
 
-INSTANTIATE_TEST_SUITE_P(Generator, ScriptedDraw, testing::ValuesIn(scripts), [](const auto& info) {
-    std::string name;
-    for (const char c : std::string_view(info.param.name))
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Generator, ScriptedDraw, testing::ValuesIn(scripts), byRowName);
 
 TEST(Generator, RefillsWhenRejectionsUseUpABatch)
 {
@@ -117,20 +99,27 @@ void expectFailureWith(std::error_code error, const std::function<std::string()>
     }
 }
 
-TEST(Generator, FailingSourceYieldsNoPassword)
+struct FailingRequest {
+    const char* name;
+    int number;
+};
+const FailingRequest failingRequests[] = {{"the first request", 1}, {"a second request", 2}};
+
+class FailingSource : public testing::TestWithParam<FailingRequest> {};
+
+TEST_P(FailingSource, YieldsNoPassword)
 {
-    for (const int failingCall : {1, 2}) {
-        SCOPED_TRACE(failingCall);
-        int calls = 0;
-        expectFailureWith(std::error_code(EIO, std::generic_category()), [&] {
-            return makePasswordFrom([&](std::span<unsigned char> out) {
-                if (++calls == failingCall)
-                    throw std::system_error(EIO, std::generic_category(), "getrandom");
-                std::fill(out.begin(), out.end(), 127); // all rejected: forces a second request
-            });
+    int calls = 0;
+    expectFailureWith(std::error_code(EIO, std::generic_category()), [&] {
+        return makePasswordFrom([&](std::span<unsigned char> out) {
+            if (++calls == GetParam().number)
+                throw std::system_error(EIO, std::generic_category(), "getrandom");
+            std::fill(out.begin(), out.end(), 127); // all rejected: forces a second request
         });
-    }
+    });
 }
+
+INSTANTIATE_TEST_SUITE_P(Generator, FailingSource, testing::ValuesIn(failingRequests), byRowName);
 
 TEST(Generator, UnreadableSystemSourceThrowsTheSystemError)
 {
@@ -144,39 +133,48 @@ TEST(Generator, UnreadableSystemSourceThrowsTheSystemError)
 // getrandom delivers fewer bytes than asked for, or is interrupted before it
 // delivers any: the request is still filled to the end, and no EINTR is
 // taken for a failure.
-TEST(SystemRandomSource, ShortAndInterruptedReadsStillFillTheWholeRequest)
-{
-    const struct {
-        const char* name;
-        std::size_t mostPerCall;
-        int interruptions;
-        int calls;
-    } cases[] = {
-        {"one byte a call", 1, 0, 32},
-        {"seven bytes a call", 7, 0, 5},
-        {"interrupted three times", 0, 3, 4},
-        {"five bytes a call, interrupted twice", 5, 2, 9},
-    };
-    for (const auto& [name, mostPerCall, interruptions, calls] : cases) {
-        SCOPED_TRACE(name);
-        limitSystemRandomReads(mostPerCall);
-        interruptSystemRandomSource(interruptions);
-        std::array<unsigned char, 32> bytes{};
-        EXPECT_NO_THROW(fillSecureRandom(bytes));
-        EXPECT_EQ(systemRandomSourceUse().calls, calls);
-        EXPECT_EQ(systemRandomSourceUse().bytes, bytes.size());
-    }
+struct ReadPattern {
+    const char* name;
+    std::size_t mostPerCall;
+    int interruptions;
+    int calls;
+};
+const ReadPattern readPatterns[] = {
+    {"one byte a call", 1, 0, 32},
+    {"seven bytes a call", 7, 0, 5},
+    {"interrupted three times", 0, 3, 4},
+    {"five bytes a call, interrupted twice", 5, 2, 9},
+};
 
+class ShortAndInterruptedReads : public testing::TestWithParam<ReadPattern> {
+  protected:
+    void TearDown() override
+    {
+        limitSystemRandomReads(0);
+    }
+};
+
+TEST_P(ShortAndInterruptedReads, StillFillTheWholeRequest)
+{
+    limitSystemRandomReads(GetParam().mostPerCall);
+    interruptSystemRandomSource(GetParam().interruptions);
+    std::array<unsigned char, 32> bytes{};
+    EXPECT_NO_THROW(fillSecureRandom(bytes));
+    EXPECT_EQ(systemRandomSourceUse().calls, GetParam().calls);
+    EXPECT_EQ(systemRandomSourceUse().bytes, bytes.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(SystemRandomSource, ShortAndInterruptedReads,
+                         testing::ValuesIn(readPatterns), byRowName);
+
+TEST(SystemRandomSource, ShortAndInterruptedReadsStillGiveAWholePassword)
+{
     limitSystemRandomReads(1);
     interruptSystemRandomSource(2);
     const std::string password = makePassword();
     const RandomSourceUse use = systemRandomSourceUse();
     limitSystemRandomReads(0);
-    EXPECT_EQ(password.size(), 10u);
-    for (std::size_t i = 0; i < password.size(); ++i) {
-        EXPECT_NE(pool.find(password[i]), std::string_view::npos);
-        EXPECT_EQ(password.find(password[i], i + 1), std::string::npos) << "repeated character";
-    }
+    EXPECT_TRUE(isPassword(password));
     // Whole batches of 32 bytes (a second one 0.44% of the time), a byte a call.
     EXPECT_GT(use.bytes, 0u);
     EXPECT_EQ(use.bytes % 32, 0u);
@@ -206,7 +204,7 @@ TEST(Generator, CharactersAreUniformInEveryPositionAndPair)
     const double perCharacter = passwords / 72.0;
     for (std::size_t i = 0; i < 10; ++i) {
         double chiSquare = 0;
-        for (const char c : pool) {
+        for (const char c : passwordPool) {
             const double deviation = byPosition[i][static_cast<unsigned char>(c)] - perCharacter;
             chiSquare += deviation * deviation / perCharacter;
         }
@@ -215,8 +213,8 @@ TEST(Generator, CharactersAreUniformInEveryPositionAndPair)
 
     const double perPair = passwords / (72.0 * 71.0);
     double chiSquare = 0;
-    for (const char first : pool)
-        for (const char second : pool) {
+    for (const char first : passwordPool)
+        for (const char second : passwordPool) {
             if (first == second)
                 continue;
             const double deviation = byFirstPair[static_cast<unsigned char>(first) * 128 +

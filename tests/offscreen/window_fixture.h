@@ -1,6 +1,7 @@
 #pragma once
 
 #include "main_window.h"
+#include "password_checks.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -15,16 +16,11 @@
 
 #include <algorithm>
 #include <memory>
-#include <set>
 
 // The main window as the tests see it, shown on Qt's offscreen platform.
 inline bool isPassword(const QString& text)
 {
-    static const QString pool = QStringLiteral("abcdefghijklmnopqrstuvxyzABCDEFGHIJKLMNOPQRSTUVXYZ"
-                                               "0123456789[]{}()*/,.@$");
-    const std::set<QChar> distinct(text.begin(), text.end());
-    return text.size() == 10 && distinct.size() == 10 &&
-           std::all_of(text.begin(), text.end(), [](QChar c) { return pool.contains(c); });
+    return isPassword(std::string_view(text.toStdString()));
 }
 
 // The width, in average characters, of the area a line edit draws text in.

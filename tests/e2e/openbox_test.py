@@ -1,8 +1,8 @@
-"""The program as a user meets it: the real binary in a real X session,
-read the way a screen reader reads it (AT-SPI), driven by real pointer and
+"""The program as a user meets it: the real binary in a real X session with
+openbox, read the way a screen reader reads it (AT-SPI), driven by real pointer and
 keyboard events (xdotool), copying through the real clipboard (xclip).
 
-Usage: e2e_test.py PROGRAM [TEST...]   (inside tests/harness/x_session): every test, or
+Usage: openbox_test.py PROGRAM [TEST...]   (inside tests/harness/x_session): every test, or
 the named ones; BROKEN_RANDOM_PROGRAM names the program built with a random
 source that fails. Passwords are compared, never printed."""
 

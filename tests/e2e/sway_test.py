@@ -5,7 +5,7 @@ through pointer-drag (a virtual pointer: a headless sway has no devices of
 its own), copying through the real clipboard (wl-paste). On Wayland AT-SPI
 gives positions within the window; sway tells where the window is.
 
-Usage: wayland_test.py PROGRAM POINTER_DRAG [TEST...]
+Usage: sway_test.py PROGRAM POINTER_DRAG [TEST...]
 (inside tests/harness/wayland_session).
 Passwords are compared, never printed."""
 

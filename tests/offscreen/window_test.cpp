@@ -1,6 +1,5 @@
+#include "case_names.h"
 #include "failing_random_source.h"
-#include "requested_sizes.h"
-#include "size_decision.h"
 #include "window_fixture.h"
 
 #include <QClipboard>
@@ -149,48 +148,49 @@ TEST_F(Window, HandResizedWindowKeepsItsSizeAndOpensRoomAboveExit)
 // inside the field area and above "Exit": the window grows to its natural
 // height where it is shorter, and keeps any width or height it was given
 // beyond that. The untouched window is the control.
-TEST_F(Window, EachPressShowsItsFieldWhateverSizedTheWindowBefore)
+struct SizedBefore {
+    const char* name;
+    int pressesBefore;
+    std::function<void(QWidget*, int fieldHeight)> resize;
+};
+const SizedBefore sizedBefore[] = {
+    {"untouched", 0, [](QWidget*, int) {}},
+    {"widened by a few pixels before the first press", 0,
+     [](QWidget* w, int) { w->resize(w->width() + 4, w->height()); }},
+    {"maximised and restored", 0,
+     [](QWidget* w, int) {
+         w->showMaximized();
+         QCoreApplication::processEvents();
+         w->showNormal();
+     }},
+    {"made shorter than natural by hand after five fields", 5,
+     [](QWidget* w, int fieldHeight) { w->resize(w->width(), w->height() - 3 * fieldHeight); }},
+};
+
+class WindowSizedBefore : public Window, public testing::WithParamInterface<SizedBefore> {};
+
+TEST_P(WindowSizedBefore, EachPressShowsItsField)
 {
-    const struct {
-        const char* name;
-        int pressesBefore;
-        std::function<void(QWidget*, int fieldHeight)> resize;
-    } cases[] = {
-        {"untouched", 0, [](QWidget*, int) {}},
-        {"widened by a few pixels before the first press", 0,
-         [](QWidget* w, int) { w->resize(w->width() + 4, w->height()); }},
-        {"maximised and restored", 0,
-         [](QWidget* w, int) {
-             w->showMaximized();
-             QCoreApplication::processEvents();
-             w->showNormal();
-         }},
-        {"made shorter than natural by hand after five fields", 5,
-         [](QWidget* w, int fieldHeight) { w->resize(w->width(), w->height() - 3 * fieldHeight); }},
-    };
-    for (const auto& [name, pressesBefore, resize] : cases) {
-        SCOPED_TRACE(name);
-        top = buildMainWindow();
-        SetUp();
-        for (int i = 0; i < pressesBefore; ++i)
-            press(QStringLiteral("New Password"));
-        resize(top.get(), fields().isEmpty() ? 0 : fields().first()->height());
-        QCoreApplication::processEvents();
-        const int givenWidth = top->width();
-        QPushButton* exit = button(QStringLiteral("Exit"));
-        for (int i = 0; i < 3; ++i) {
-            press(QStringLiteral("New Password"));
-            QLineEdit* newest = fields().last();
-            ASSERT_EQ(newest->visibleRegion(), QRegion(newest->rect()))
-                << "field " << fields().size() << " is not in view";
-            ASSERT_LE(place(newest).bottom() + 1, place(exit).y());
-        }
-        EXPECT_EQ(top->height(), naturalWindowSize().height());
-        EXPECT_EQ(top->width(), std::max(givenWidth, naturalWindowSize().width()));
-        EXPECT_EQ(place(exit).bottom() + 1 + 5, top->height());
-        EXPECT_EQ(visibleScrollBar(), nullptr);
+    for (int i = 0; i < GetParam().pressesBefore; ++i)
+        press(QStringLiteral("New Password"));
+    GetParam().resize(top.get(), fields().isEmpty() ? 0 : fields().first()->height());
+    QCoreApplication::processEvents();
+    const int givenWidth = top->width();
+    QPushButton* exit = button(QStringLiteral("Exit"));
+    for (int i = 0; i < 3; ++i) {
+        press(QStringLiteral("New Password"));
+        QLineEdit* newest = fields().last();
+        ASSERT_EQ(newest->visibleRegion(), QRegion(newest->rect()))
+            << "field " << fields().size() << " is not in view";
+        ASSERT_LE(place(newest).bottom() + 1, place(exit).y());
     }
+    EXPECT_EQ(top->height(), naturalWindowSize().height());
+    EXPECT_EQ(top->width(), std::max(givenWidth, naturalWindowSize().width()));
+    EXPECT_EQ(place(exit).bottom() + 1 + 5, top->height());
+    EXPECT_EQ(visibleScrollBar(), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Window, WindowSizedBefore, testing::ValuesIn(sizedBefore), byRowName);
 
 // A tiling window manager answers a press's resize with its tile again,
 // shorter than the column: the fields scroll between "New Password" and
@@ -231,41 +231,65 @@ TEST_F(Window, TileShorterThanTheColumnScrollsTheFields)
 // A tile, or a window snapped to half the screen, spans the screen's width
 // or height less a compositor's borders: it keeps its size, as a Wayland
 // compositor would cut off a window grown past its tile, and its fields
-// scroll, the newest in view.
-TEST_F(Window, WindowSpanningTheScreenKeepsItsSizeAndScrolls)
-{
-    const QRect available = top->screen()->availableGeometry();
-    const int frameHeight = top->frameGeometry().height() - top->height();
-    const int emptyHeight = top->height();
-    // Tiles with room for two fields, and as wide as a field and its scroll
-    // bar at least, as a window is at any scale and font.
-    press(QStringLiteral("New Password"));
-    const int fieldHeight = fields().first()->height();
-    const int narrowest = top->width() + 20;
-    const struct {
-        const char* name;
-        QSize size;
-    } cases[] = {
-        {"the upper of two tiles", {available.width() - 4, emptyHeight + 2 * fieldHeight}},
-        {"snapped to the left half",
-         {std::max(available.width() / 2, narrowest), available.height() - frameHeight}},
-    };
-    for (const auto& [name, size] : cases) {
-        SCOPED_TRACE(name);
+// scroll, the newest in view. The tiles have room for two fields, and are
+// as wide as a field and its scroll bar at least, as a window is at any
+// scale and font.
+struct Measures {
+    QRect available;
+    int frameHeight; // what the window system's frame adds
+    int emptyHeight; // the window without fields
+    int fieldHeight = 0;
+    int narrowest = 0; // a field and its scroll bar
+};
+struct Tile {
+    const char* name;
+    std::function<QSize(const Measures&)> size;
+};
+const Tile tiles[] = {
+    {"the upper of two tiles",
+     [](const Measures& m) {
+         return QSize(m.available.width() - 4, m.emptyHeight + 2 * m.fieldHeight);
+     }},
+    {"snapped to the left half",
+     [](const Measures& m) {
+         return QSize(std::max(m.available.width() / 2, m.narrowest),
+                      m.available.height() - m.frameHeight);
+     }},
+};
+
+class WindowSpanningTheScreen : public Window, public testing::WithParamInterface<Tile> {
+  protected:
+    // Measured on a window of its own, with one field.
+    Measures measures()
+    {
+        Measures m{.available = top->screen()->availableGeometry(),
+                   .frameHeight = top->frameGeometry().height() - top->height(),
+                   .emptyHeight = top->height()};
+        press(QStringLiteral("New Password"));
+        m.fieldHeight = fields().first()->height();
+        m.narrowest = top->width() + 20;
         top = buildMainWindow();
         SetUp();
-        top->resize(size);
-        QCoreApplication::processEvents();
-        int presses = 0;
-        while (!visibleScrollBar()) {
-            ASSERT_LT(presses++, 1000) << "the fields never filled the window";
-            press(QStringLiteral("New Password"));
-            ASSERT_EQ(top->size(), size) << presses << " fields";
-            QLineEdit* newest = fields().last();
-            ASSERT_EQ(newest->visibleRegion(), QRegion(newest->rect())) << presses << " fields";
-        }
+        return m;
+    }
+};
+
+TEST_P(WindowSpanningTheScreen, KeepsItsSizeAndScrolls)
+{
+    const QSize size = GetParam().size(measures());
+    top->resize(size);
+    QCoreApplication::processEvents();
+    int presses = 0;
+    while (!visibleScrollBar()) {
+        ASSERT_LT(presses++, 1000) << "the fields never filled the window";
+        press(QStringLiteral("New Password"));
+        ASSERT_EQ(top->size(), size) << presses << " fields";
+        QLineEdit* newest = fields().last();
+        ASSERT_EQ(newest->visibleRegion(), QRegion(newest->rect())) << presses << " fields";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Window, WindowSpanningTheScreen, testing::ValuesIn(tiles), byRowName);
 
 // A maximised window stays so; its fields scroll once they fill it, the
 // newest in view.
@@ -333,160 +357,6 @@ TEST_F(Window, WindowNearTheBottomMovesUpAsItGrows)
     }
     EXPECT_EQ(top->size(), naturalWindowSize());
     EXPECT_LT(top->frameGeometry().top(), available.bottom() - 200);
-}
-
-// The window system may answer the program's requests late, merged (the
-// width of one with the height of another), out of order, as Wine does on a
-// busy machine, or in two steps, as KWin on X does in a window someone else
-// sized: none of that is someone else sizing the window. A size that answers
-// no request in flight is, even one the program asked for long ago, and so
-// is a refusal that keeps the size a request was made at, unless that size
-// is an answered request's, which a window system may repeat.
-TEST(RequestedSizes, TellTheProgramsOwnSizesFromOthers)
-{
-    enum Kind { Request, Answer, Foreign };
-    struct Step {
-        Kind kind;
-        QSize size;
-        QSize from = {};
-    };
-    const QSize a(266, 100), b(266, 130), c(266, 160), d(266, 190);
-    const struct {
-        const char* name;
-        QList<Step> steps;
-    } cases[] = {
-        {"in order", {{Request, a}, {Answer, a}, {Request, b}, {Answer, b}}},
-        {"rapid requests answered out of order and late",
-         {{Request, a},
-          {Request, b},
-          {Request, c},
-          {Request, d},
-          {Answer, d},
-          {Answer, b},
-          {Answer, a},
-          {Answer, d}}},
-        {"merged",
-         {{Request, QSize(200, 100)}, {Request, b}, {Answer, QSize(266, 100)}, {Answer, b}}},
-        {"the answered size repeated after the next request",
-         {{Request, a}, {Answer, a}, {Request, b}, {Answer, a}, {Answer, b}}},
-        {"rounded by a pixel", {{Request, a}, {Answer, QSize(267, 99)}}},
-        {"a hand resize", {{Request, a}, {Answer, a}, {Foreign, QSize(466, 250)}}},
-        {"a taller tile, as wide as the window",
-         {{Request, a}, {Answer, a}, {Request, b}, {Answer, b}, {Foreign, QSize(266, 400)}}},
-        {"new width first, then the new height",
-         {{Request, b, QSize(122, 106)}, {Answer, QSize(266, 106)}, {Answer, b}}},
-        {"a tile kept: the size the request was made at",
-         {{Request, QSize(566, 400), QSize(566, 250)}, {Foreign, QSize(566, 250)}}},
-        {"the size a request was made at, answered before: a repeat of that answer",
-         {{Request, a}, {Answer, a}, {Request, b, a}, {Answer, a}}},
-        {"an old size, set again by someone else",
-         {{Request, a},
-          {Answer, a},
-          {Request, b},
-          {Answer, b},
-          {Request, c},
-          {Answer, c},
-          {Foreign, a}}},
-    };
-    for (const auto& [name, steps] : cases) {
-        SCOPED_TRACE(name);
-        forgetRequestedSizes();
-        for (const Step& step : steps) {
-            if (step.kind == Request)
-                noteRequestedSize(step.size, step.from);
-            else
-                EXPECT_EQ(noteReportedSize(step.size), step.kind == Answer)
-                    << step.size.width() << " x " << step.size.height();
-        }
-    }
-}
-
-// Each row is a window system's situation that once went wrong: a window
-// on a 1280x1024 screen whose frame adds 4 px in width and 30 px in height,
-// 106 px tall without fields and 266 px wide, 280 px with the scroll bar.
-TEST(WindowSize, FollowsTheColumnUnlessSomeoneElseSizedTheWindow)
-{
-    struct Situation {
-        QSize size;
-        int columnHeight;
-        bool sizedByOthers = false;
-        Qt::WindowStates states = {};
-        int roundingSlack = 0;
-        bool fractionalScale = false;
-        QSize available = {1280, 1024};
-    };
-    const auto facts = [](const Situation& s) {
-        return WindowFacts{.states = s.states,
-                           .sizedByOthers = s.sizedByOthers,
-                           .size = s.size,
-                           .frame = s.size + QSize(4, 30),
-                           .available = s.available,
-                           .room = s.available.height(),
-                           .restHeight = 106,
-                           .columnHeight = s.columnHeight,
-                           .width = 266,
-                           .scrollingWidth = 280,
-                           .roundingSlack = s.roundingSlack,
-                           .fractionalScale = s.fractionalScale};
-    };
-    const auto asks = [](bool scrolls, QSize size) { return SizeChoice{scrolls, size}; };
-    const auto keeps = [](bool scrolls) { return SizeChoice{scrolls, std::nullopt}; };
-    const struct {
-        const char* name;
-        Situation window;
-        SizeChoice expected;
-    } cases[] = {
-        {"untouched: the whole column", {{266, 106}, 136}, asks(false, {266, 136})},
-        {"untouched at its natural size: nothing to ask", {{266, 136}, 136}, keeps(false)},
-        {"a column taller than the screen: the room less the frame, scrolling",
-         {{266, 900}, 1200},
-         asks(true, {280, 994})},
-        {"the same at a fractional scale: a pixel less, or the frame passes the screen",
-         {{266, 900}, 1200, false, {}, 0, true},
-         asks(true, {280, 993})},
-        {"X rounding down at 150 %: a pixel more",
-         {{266, 106}, 136, false, {}, 1},
-         asks(false, {266, 137})},
-        {"X rounding down at 150 %: a pixel short of the request is at it",
-         {{266, 136}, 136, false, {}, 1},
-         keeps(false)},
-        {"a 4-px widen: keeps its width and grows a field",
-         {{270, 136}, 166, true},
-         asks(false, {270, 166})},
-        {"a restore narrower and shorter than its column: as wide as the fields, all in view",
-         {{200, 106}, 166, true},
-         asks(false, {266, 166})},
-        {"a KDE answer in two steps, the old height first: no scroll bar to widen the window",
-         {{266, 106}, 136, true},
-         asks(false, {266, 136})},
-        {"a hand resize larger than the column: never shrinks",
-         {{400, 600}, 166, true},
-         keeps(false)},
-        {"a half-screen snap: keeps its size, and the fields scroll",
-         {{636, 994}, 1200, true},
-         keeps(true)},
-        {"sway's tile, short of the screen's width by its gaps: keeps its size",
-         {{1256, 500}, 600, true},
-         keeps(true)},
-        {"a floating window a little wider than that shortfall allows: grows",
-         {{1211, 500}, 600, true},
-         asks(false, {1211, 600})},
-        {"maximised: the size it is given",
-         {{1276, 994}, 200, false, Qt::WindowMaximized},
-         keeps(false)},
-        {"full screen and shorter than its column: the fields scroll",
-         {{1280, 1024}, 1200, true, Qt::WindowFullScreen},
-         keeps(true)},
-        {"no screen left after the last monitor is unplugged: the whole column",
-         {{266, 106}, 2000, false, {}, 0, false, QSize()},
-         asks(false, {266, 2000})},
-    };
-    for (const auto& [name, window, expected] : cases) {
-        SCOPED_TRACE(name);
-        const SizeChoice chosen = chooseWindowSize(facts(window));
-        EXPECT_EQ(chosen.fieldsScroll, expected.fieldsScroll);
-        EXPECT_EQ(chosen.request, expected.request);
-    }
 }
 
 TEST_F(Window, TabGoesDownTheColumn)

@@ -1,0 +1,51 @@
+# The session tests and the packaging tests need the session programs and
+# the packaging tools that ./test installs (tools/packages names the
+# packages). A build without them leaves those tests out with one line
+# naming what is missing (session_tools_missing); ALL_TESTS_REQUIRED, which
+# ./test sets, makes that an error.
+option(ALL_TESTS_REQUIRED "Stop if a test would be left out for want of a tool" OFF)
+
+set(missing)
+foreach(program Xvfb openbox xprop xwininfo xdotool xclip wmctrl dbus-run-session sway swaymsg
+        wtype wl-paste setpriv wayland-scanner lintian appstreamcli desktop-file-validate
+        hardening-check dpkg-shlibdeps file orca kwin_wayland kwin_x11 gnome-shell gdbus dbus-send)
+    string(MAKE_C_IDENTIFIER "DESKTOP_TEST_${program}" variable)
+    find_program(${variable} ${program})
+    if(NOT ${variable})
+        list(APPEND missing ${program})
+    endif()
+endforeach()
+if(SYSTEM_PYTHON)
+    execute_process(COMMAND ${SYSTEM_PYTHON} -c "import pyatspi" RESULT_VARIABLE no_pyatspi
+                    OUTPUT_QUIET ERROR_QUIET)
+    if(no_pyatspi)
+        list(APPEND missing "python3's pyatspi")
+    endif()
+else()
+    list(APPEND missing /usr/bin/python3)
+endif()
+# KWin's fake input, the tests' mouse and keyboard there.
+find_file(FAKE_INPUT_PROTOCOL fake-input.xml PATHS /usr/share/plasma-wayland-protocols)
+if(NOT FAKE_INPUT_PROTOCOL)
+    list(APPEND missing "plasma-wayland-protocols' fake-input.xml")
+endif()
+find_package(PkgConfig QUIET)
+if(PKG_CONFIG_FOUND)
+    pkg_check_modules(WAYLAND_CLIENT QUIET IMPORTED_TARGET GLOBAL wayland-client)
+endif()
+if(NOT WAYLAND_CLIENT_FOUND)
+    list(APPEND missing "wayland-client (pkg-config)")
+endif()
+
+if(missing)
+    list(JOIN missing ", " names)
+    set(line "Leaving out the session and packaging tests (end to end on X11 and Wayland, on KDE Plasma "
+             "and GNOME, with a screen reader, the .deb): "
+             "they need ${names}")
+    if(ALL_TESTS_REQUIRED)
+        message(FATAL_ERROR ${line})
+    endif()
+    message(STATUS ${line})
+    set(session_tools_missing TRUE)
+endif()
+

@@ -1,0 +1,208 @@
+#include "case_names.h"
+#include "requested_sizes.h"
+#include "size_decision.h"
+
+#include <QList>
+#include <QSize>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+
+QT_BEGIN_NAMESPACE
+void PrintTo(const QSize& size, std::ostream* out)
+{
+    *out << size.width() << " x " << size.height();
+}
+QT_END_NAMESPACE
+
+namespace {
+
+// The window system may answer the program's requests late, merged (the
+// width of one with the height of another), out of order, as Wine does on a
+// busy machine, or in two steps, as KWin on X does in a window someone else
+// sized: none of that is someone else sizing the window. A size that answers
+// no request in flight is, even one the program asked for long ago, and so
+// is a refusal that keeps the size a request was made at, unless that size
+// is an answered request's, which a window system may repeat.
+enum Kind { Request, Answer, Foreign };
+struct Step {
+    Kind kind;
+    QSize size;
+    QSize from = {};
+};
+struct Reports {
+    const char* name;
+    QList<Step> steps;
+};
+const QSize a(266, 100), b(266, 130), c(266, 160), d(266, 190);
+const Reports reports[] = {
+    {"in order", {{Request, a}, {Answer, a}, {Request, b}, {Answer, b}}},
+    {"rapid requests answered out of order and late",
+     {{Request, a},
+      {Request, b},
+      {Request, c},
+      {Request, d},
+      {Answer, d},
+      {Answer, b},
+      {Answer, a},
+      {Answer, d}}},
+    {"merged", {{Request, QSize(200, 100)}, {Request, b}, {Answer, QSize(266, 100)}, {Answer, b}}},
+    {"the answered size repeated after the next request",
+     {{Request, a}, {Answer, a}, {Request, b}, {Answer, a}, {Answer, b}}},
+    {"rounded by a pixel", {{Request, a}, {Answer, QSize(267, 99)}}},
+    {"a hand resize", {{Request, a}, {Answer, a}, {Foreign, QSize(466, 250)}}},
+    {"a taller tile, as wide as the window",
+     {{Request, a}, {Answer, a}, {Request, b}, {Answer, b}, {Foreign, QSize(266, 400)}}},
+    {"new width first, then the new height",
+     {{Request, b, QSize(122, 106)}, {Answer, QSize(266, 106)}, {Answer, b}}},
+    {"a tile kept: the size the request was made at",
+     {{Request, QSize(566, 400), QSize(566, 250)}, {Foreign, QSize(566, 250)}}},
+    {"the size a request was made at, answered before: a repeat of that answer",
+     {{Request, a}, {Answer, a}, {Request, b, a}, {Answer, a}}},
+    {"an old size, set again by someone else",
+     {{Request, a},
+      {Answer, a},
+      {Request, b},
+      {Answer, b},
+      {Request, c},
+      {Answer, c},
+      {Foreign, a}}},
+};
+
+class RequestedSizes : public testing::TestWithParam<Reports> {};
+
+TEST_P(RequestedSizes, TellTheProgramsOwnSizesFromOthers)
+{
+    forgetRequestedSizes();
+    int number = 0;
+    for (const Step& step : GetParam().steps) {
+        ++number;
+        if (step.kind == Request)
+            noteRequestedSize(step.size, step.from);
+        else
+            EXPECT_EQ(noteReportedSize(step.size), step.kind == Answer)
+                << "step " << number << ", a report of " << testing::PrintToString(step.size);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, RequestedSizes, testing::ValuesIn(reports), byRowName);
+
+// Each row is a window system's situation that once went wrong, or that a
+// window system brings: a window on a 1280x1024 screen whose frame adds 4 px
+// in width and 30 px in height, 106 px tall without fields and 266 px wide,
+// 280 px with the scroll bar. The room its frame may take is the screen's
+// height, or half of it on Wayland, where a window cannot move itself up.
+struct Situation {
+    QSize size;
+    int columnHeight;
+    bool sizedByOthers = false;
+    Qt::WindowStates states = {};
+    int roundingSlack = 0;
+    bool fractionalScale = false;
+    QSize available = {1280, 1024};
+    int room = 1024;
+};
+struct SizeCase {
+    const char* name;
+    Situation window;
+    SizeChoice expected;
+};
+
+WindowFacts factsOf(const Situation& s)
+{
+    return WindowFacts{.states = s.states,
+                       .sizedByOthers = s.sizedByOthers,
+                       .size = s.size,
+                       .frame = s.size + QSize(4, 30),
+                       .available = s.available,
+                       .room = s.room,
+                       .restHeight = 106,
+                       .columnHeight = s.columnHeight,
+                       .width = 266,
+                       .scrollingWidth = 280,
+                       .roundingSlack = s.roundingSlack,
+                       .fractionalScale = s.fractionalScale};
+}
+
+SizeChoice asks(bool scrolls, QSize size)
+{
+    return {scrolls, size};
+}
+SizeChoice keeps(bool scrolls)
+{
+    return {scrolls, std::nullopt};
+}
+
+constexpr int halfTheScreen = 512;
+
+const SizeCase sizeCases[] = {
+    {"untouched: the whole column", {{266, 106}, 136}, asks(false, {266, 136})},
+    {"untouched at its natural size: nothing to ask", {{266, 136}, 136}, keeps(false)},
+    {"a column taller than the screen: the room less the frame, scrolling",
+     {{266, 900}, 1200},
+     asks(true, {280, 994})},
+    {"the same at a fractional scale: a pixel less, or the frame passes the screen",
+     {{266, 900}, 1200, false, {}, 0, true},
+     asks(true, {280, 993})},
+    {"X rounding down at 150 %: a pixel more",
+     {{266, 106}, 136, false, {}, 1},
+     asks(false, {266, 137})},
+    {"X rounding down at 150 %: a pixel short of the request is at it",
+     {{266, 136}, 136, false, {}, 1},
+     keeps(false)},
+    {"a 4-px widen: keeps its width and grows a field",
+     {{270, 136}, 166, true},
+     asks(false, {270, 166})},
+    {"a restore narrower and shorter than its column: as wide as the fields, all in view",
+     {{200, 106}, 166, true},
+     asks(false, {266, 166})},
+    {"a KDE answer in two steps, the old height first: no scroll bar to widen the window",
+     {{266, 106}, 136, true},
+     asks(false, {266, 136})},
+    {"a hand resize larger than the column: never shrinks", {{400, 600}, 166, true}, keeps(false)},
+    {"a half-screen snap: keeps its size, and the fields scroll",
+     {{636, 994}, 1200, true},
+     keeps(true)},
+    {"sway's tile, short of the screen's width by its gaps: keeps its size",
+     {{1256, 500}, 600, true},
+     keeps(true)},
+    {"a floating window a little wider than that shortfall allows: grows",
+     {{1211, 500}, 600, true},
+     asks(false, {1211, 600})},
+    {"maximised: the size it is given",
+     {{1276, 994}, 200, false, Qt::WindowMaximized},
+     keeps(false)},
+    {"full screen and shorter than its column: the fields scroll",
+     {{1280, 1024}, 1200, true, Qt::WindowFullScreen},
+     keeps(true)},
+    {"no screen left after the last monitor is unplugged: the whole column",
+     {{266, 106}, 2000, false, {}, 0, false, QSize()},
+     asks(false, {266, 2000})},
+    {"Wayland, a column shorter than half the screen: the whole column",
+     {{266, 106}, 400, false, {}, 0, false, {1280, 1024}, halfTheScreen},
+     asks(false, {266, 400})},
+    {"Wayland, a column taller than half the screen: half the screen less the frame, scrolling",
+     {{266, 400}, 600, false, {}, 0, false, {1280, 1024}, halfTheScreen},
+     asks(true, {280, 482})},
+    {"Wayland, made taller than half the screen by hand: keeps its height, scrolling",
+     {{280, 700}, 800, true, {}, 0, false, {1280, 1024}, halfTheScreen},
+     keeps(true)},
+    {"Wayland, made shorter by hand: half the screen less the frame again",
+     {{280, 200}, 800, true, {}, 0, false, {1280, 1024}, halfTheScreen},
+     asks(true, {280, 482})},
+};
+
+class WindowSize : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(WindowSize, FollowsTheColumnUnlessSomeoneElseSizedTheWindow)
+{
+    const SizeChoice chosen = chooseWindowSize(factsOf(GetParam().window));
+    EXPECT_EQ(chosen.fieldsScroll, GetParam().expected.fieldsScroll);
+    EXPECT_EQ(chosen.request, GetParam().expected.request);
+}
+
+INSTANTIATE_TEST_SUITE_P(Situations, WindowSize, testing::ValuesIn(sizeCases), byRowName);
+
+} // namespace
