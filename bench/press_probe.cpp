@@ -28,7 +28,7 @@ double cpuMilliseconds()
 // Under X the window system answers a resize later; a short wait in the
 // event loop, asleep when there is nothing to do, lets that answer and the
 // repaint it brings land inside the measurement.
-void settle()
+void letTheWindowSystemAnswer()
 {
     QEventLoop loop;
     QTimer::singleShot(15, &loop, &QEventLoop::quit);
@@ -39,7 +39,7 @@ double timedPress()
 {
     const double start = cpuMilliseconds();
     myButton();
-    settle();
+    letTheWindowSystemAnswer();
     return cpuMilliseconds() - start;
 }
 
@@ -52,7 +52,7 @@ int main(int argc, char** argv)
     top->show();
     if (!QTest::qWaitForWindowExposed(top.get()))
         return 1;
-    settle();
+    letTheWindowSystemAnswer();
 
     constexpr int samples = 31;
     const long startKilobytes = residentKilobytes();

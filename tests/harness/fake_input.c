@@ -65,7 +65,7 @@ int main(void)
     org_kde_kwin_fake_input_authenticate(session.input, "password-generator tests",
                                          "a mouse and keyboard for end-to-end tests");
     // KWin makes the fake devices at the authentication.
-    settle(session.display, 300);
+    wait_for_new_device(session.display);
     char line[128];
     while (fgets(line, sizeof line, stdin)) {
         if (!send_event(&session, line)) {

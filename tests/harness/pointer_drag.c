@@ -115,9 +115,9 @@ int main(int argc, char** argv)
         return 1;
     session.pointer =
         zwlr_virtual_pointer_manager_v1_create_virtual_pointer(session.manager, session.seat);
-    // A new pointer device changes the seat: windows need a moment to take
-    // their pointer before the first motion reaches them.
-    settle(session.display, 300);
+    // A new pointer device changes the seat: windows take their pointer
+    // before the first motion reaches them.
+    wait_for_new_device(session.display);
     const int read_all = drag_each_line(&session);
     zwlr_virtual_pointer_v1_destroy(session.pointer);
     zwlr_virtual_pointer_manager_v1_destroy(session.manager);

@@ -38,9 +38,9 @@ int offered(struct wl_display* display, const void* global, const char* program,
     return 0;
 }
 
-void settle(struct wl_display* display, long milliseconds)
+void wait_for_new_device(struct wl_display* display)
 {
     wl_display_roundtrip(display);
-    struct timespec pause = {milliseconds / 1000, milliseconds % 1000 * 1000000};
+    const struct timespec pause = {0, 300 * 1000000L};
     nanosleep(&pause, NULL);
 }

@@ -17,7 +17,7 @@ struct wl_display* connect_with_globals(const char* program,
 // and `what` it lacks, and the connection is closed.
 int offered(struct wl_display* display, const void* global, const char* program, const char* what);
 
-// Waits until the compositor has taken in what was sent, then a while for
-// what cannot be seen from here: a new device, which the compositor
-// registers on its seat and the windows take in, unseen.
-void settle(struct wl_display* display, long milliseconds);
+// Waits until the compositor has taken in a new device, then 0.3 s for
+// what cannot be seen from here: the compositor registers it on its seat,
+// and the windows take it in, unseen.
+void wait_for_new_device(struct wl_display* display);
