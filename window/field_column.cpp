@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -10,6 +11,8 @@
 #include <QString>
 #include <QStyle>
 #include <QStyleOptionFrame>
+
+#include <cmath>
 
 namespace {
 
@@ -54,8 +57,10 @@ QVBoxLayout* blockWithRoom()
 
 // The width at which the text area of `field` holds `characters` average
 // characters: the style's frame around the text area, and QLineEdit's own
-// 2 px beside the text, come on top. (A line edit's size hint will not do:
-// some styles widen it by the room a combo box keeps for its arrow.)
+// 2 px beside the text, come on top. The average is taken unrounded, as
+// text is laid out: a rounded one is up to half a pixel short a character.
+// (A line edit's size hint will not do: some styles widen it by the room a
+// combo box keeps for its arrow.)
 int widthForCharacters(const QLineEdit* field, int characters)
 {
     constexpr int innerMargin = 2;
@@ -65,7 +70,8 @@ int widthForCharacters(const QLineEdit* field, int characters)
     option.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
     const QRect text = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
     const int frame = option.rect.width() - text.width();
-    return frame + 2 * innerMargin + characters * field->fontMetrics().averageCharWidth();
+    const qreal average = QFontMetricsF(field->font(), field).averageCharWidth();
+    return frame + 2 * innerMargin + int(std::ceil(characters * average));
 }
 
 // A view at the end of the column stays there when the range changes: the

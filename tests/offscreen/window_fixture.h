@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStyleOptionFrame>
 #include <QTest>
 #include <QTimer>
 
@@ -21,18 +20,6 @@
 inline bool isPassword(const QString& text)
 {
     return isPassword(std::string_view(text.toStdString()));
-}
-
-// The width, in average characters, of the area a line edit draws text in.
-inline double textAreaCharacters(const QLineEdit* field)
-{
-    QStyleOptionFrame option;
-    option.initFrom(field);
-    option.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
-    const QRect contents =
-        field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
-    constexpr int innerMargin = 2; // QLineEdit keeps 2 px beside its text
-    return double(contents.width() - 2 * innerMargin) / field->fontMetrics().averageCharWidth();
 }
 
 // The event loop with a guard: if nothing ends it within 20 s, the guard

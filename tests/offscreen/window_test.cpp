@@ -3,11 +3,14 @@
 #include "window_fixture.h"
 
 #include <QClipboard>
+#include <QFontDatabase>
+#include <QImage>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -59,7 +62,6 @@ TEST_F(Window, FirstPressAddsOnePasswordFieldAboveExit)
     EXPECT_EQ(place(field).y(), place(widgets[1]).bottom() + 1 + 5);
     EXPECT_EQ(place(widgets[3]).y(), place(field).bottom() + 1 + 5);
     EXPECT_EQ(field->height(), field->sizeHint().height());
-    EXPECT_NEAR(textAreaCharacters(field), 20.0, 0.05);
     expectCentred(field);
     EXPECT_GE(place(field).x(), 60);
 
@@ -72,6 +74,64 @@ TEST_F(Window, FirstPressAddsOnePasswordFieldAboveExit)
     EXPECT_FALSE(field->hasFocus());
     EXPECT_FALSE(field->hasSelectedText());
     EXPECT_EQ(field->accessibleName(), QStringLiteral("Password 1"));
+}
+
+// The application's font made monospaced while a window is built, so that
+// every character is as wide as the average one the field is sized by.
+class MonospacedApplicationFont {
+  public:
+    MonospacedApplicationFont()
+    {
+        QFont monospaced = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        monospaced.setPointSizeF(before.pointSizeF());
+        QApplication::setFont(monospaced);
+    }
+    ~MonospacedApplicationFont()
+    {
+        QApplication::setFont(before);
+    }
+
+  private:
+    const QFont before = QApplication::font();
+};
+
+class MonospacedWindow : private MonospacedApplicationFont, public Window {
+  protected:
+    // How wide, in pixels of the field's own, a row of `count` full blocks
+    // shows in `field`, from the start: the columns of the text's middle row
+    // that the blocks darken.
+    static qreal shownWidth(QLineEdit* field, int count)
+    {
+        const auto middleRow = [field] {
+            const QImage image = field->grab().toImage();
+            return std::pair(image, image.height() / 2);
+        };
+        field->setText(QString());
+        const auto [empty, row] = middleRow();
+        field->setText(QString(count, QChar(0x2588)));
+        field->home(false);
+        const auto [blocks, _] = middleRow();
+        int darkened = 0;
+        for (int x = 0; x < blocks.width(); ++x)
+            darkened += qGray(blocks.pixel(x, row)) < 128 && qGray(empty.pixel(x, row)) >= 128;
+        return darkened / blocks.devicePixelRatio();
+    }
+};
+
+// The field holds 20 characters: with a monospaced font, it shows 20 whole
+// and cuts a 21st, as Qt draws them.
+TEST_F(MonospacedWindow, FieldShowsTwentyCharacters)
+{
+    press(QStringLiteral("New Password"));
+    QLineEdit* field = fields().first();
+    const QFontMetricsF metrics(field->font(), field);
+    const qreal character = metrics.horizontalAdvance(QChar(0x2588));
+    ASSERT_NEAR(character, metrics.averageCharWidth(), 0.05) << "the font is not monospaced";
+    // Each character's share of what is shown, within the pixel it may be
+    // rounded by; a glyph's soft edges, which reach past its advance, count
+    // once in each.
+    EXPECT_NEAR(shownWidth(field, 20) - shownWidth(field, 19), character, 1) << "the 20th is cut";
+    EXPECT_LT(shownWidth(field, 21) - shownWidth(field, 20), character - 1) << "a 21st fits whole";
 }
 
 TEST_F(Window, LaterPressesStackFieldsAndLeaveEarlierOnesAlone)
