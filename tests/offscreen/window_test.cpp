@@ -3,14 +3,13 @@
 #include "window_fixture.h"
 
 #include <QClipboard>
-#include <QFontDatabase>
+#include <QFont>
 #include <QImage>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 
 #include <functional>
-#include <utility>
 
 namespace {
 
@@ -82,7 +81,9 @@ class MonospacedApplicationFont {
   public:
     MonospacedApplicationFont()
     {
-        QFont monospaced = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        // DejaVu Sans Mono, which the build needs, is what Wine finds too,
+        // whose own Courier New has an average wider than its characters.
+        QFont monospaced(QStringLiteral("DejaVu Sans Mono"));
         monospaced.setPointSizeF(before.pointSizeF());
         QApplication::setFont(monospaced);
     }
@@ -97,24 +98,28 @@ class MonospacedApplicationFont {
 
 class MonospacedWindow : private MonospacedApplicationFont, public Window {
   protected:
-    // How wide, in pixels of the field's own, a row of `count` full blocks
-    // shows in `field`, from the start: the columns of the text's middle row
-    // that the blocks darken.
+    // A monospaced font's underscore spans its whole advance.
+    static constexpr QChar spanning = u'_';
+
+    // How wide, in pixels of the field's own, a row of `count` underscores
+    // shows in `field`, from the start: the columns with a pixel that they
+    // darken by a quarter at least (a line a pixel and a half thick, at a
+    // fractional scale, is grey).
     static qreal shownWidth(QLineEdit* field, int count)
     {
-        const auto middleRow = [field] {
-            const QImage image = field->grab().toImage();
-            return std::pair(image, image.height() / 2);
-        };
         field->setText(QString());
-        const auto [empty, row] = middleRow();
-        field->setText(QString(count, QChar(0x2588)));
+        const QImage empty = field->grab().toImage();
+        field->setText(QString(count, spanning));
         field->home(false);
-        const auto [blocks, _] = middleRow();
+        const QImage text = field->grab().toImage();
         int darkened = 0;
-        for (int x = 0; x < blocks.width(); ++x)
-            darkened += qGray(blocks.pixel(x, row)) < 128 && qGray(empty.pixel(x, row)) >= 128;
-        return darkened / blocks.devicePixelRatio();
+        for (int x = 0; x < text.width(); ++x) {
+            bool dark = false;
+            for (int y = 0; y < text.height() && !dark; ++y)
+                dark = qGray(empty.pixel(x, y)) - qGray(text.pixel(x, y)) > 64;
+            darkened += dark;
+        }
+        return darkened / text.devicePixelRatio();
     }
 };
 
@@ -125,8 +130,9 @@ TEST_F(MonospacedWindow, FieldShowsTwentyCharacters)
     press(QStringLiteral("New Password"));
     QLineEdit* field = fields().first();
     const QFontMetricsF metrics(field->font(), field);
-    const qreal character = metrics.horizontalAdvance(QChar(0x2588));
-    ASSERT_NEAR(character, metrics.averageCharWidth(), 0.05) << "the font is not monospaced";
+    const qreal character = metrics.horizontalAdvance(spanning);
+    ASSERT_NEAR(character, metrics.averageCharWidth(), 0.05)
+        << qPrintable(field->font().family()) << " is not monospaced";
     // Each character's share of what is shown, within the pixel it may be
     // rounded by; a glyph's soft edges, which reach past its advance, count
     // once in each.
