@@ -14,10 +14,10 @@ import signal
 import sys
 import tempfile
 
-from openbox_test import click
-from session import Skip, button, fields, run_tests, start, started, wait_for, window_of
+from desktops import Openbox
+from session import Skip, press, run_tests, started
 
-PROGRAM = os.path.abspath(sys.argv[1])
+desktop = Openbox(os.path.abspath(sys.argv[1]))
 
 
 def core_limits(pid):
@@ -45,11 +45,9 @@ def test_a_crash_writes_no_core_file():
                                   ("the limit kept", {"LD_PRELOAD": os.environ["KEPT_CORE_LIMIT"]},
                                    ["unlimited", "unlimited"])]:
         with tempfile.TemporaryDirectory() as folder:
-            process = start(PROGRAM, cwd=folder, preexec_fn=unlimited_cores,
-                            extra_environment=preload)
-            window = window_of(process)
-            click(button(window, "New Password"))
-            wait_for(f"{name}: a field", lambda: len(fields(window)) == 1)
+            process, window = desktop.start_window(cwd=folder, preexec_fn=unlimited_cores,
+                                                   extra_environment=preload)
+            press(desktop, process, window, 1)
             assert core_limits(process.pid) == limits, \
                 f"{name}: core limits {core_limits(process.pid)}"
             os.kill(process.pid, signal.SIGSEGV)

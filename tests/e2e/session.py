@@ -1,7 +1,26 @@
 """What the end-to-end tests share: the program's texts, starting it,
-waiting, the accessibility tree as a screen reader reads it, the
-clipboard, the cases of the resize scenario, and the run of the tests with
-every started process stopped after each."""
+waiting, the accessibility tree as a screen reader reads it, the user's
+steps (a click, a drag, a press of "New Password") on any desktop, the
+clipboard, the resize scenario, and the run of the tests with every
+started process stopped after each.
+
+A desktop is one adapter (desktops.py), which answers what the steps ask of
+its window system:
+  pointer                     moves to a point of the screen, move(x, y), and
+                              holds the left button down or up, button(pressed)
+  start_window(program)       starts the program; its process and its window
+  settled(process, window)    whether the window system shows the window where
+                              and as large as the program has it
+  on_screen(process, node)    a widget's box in the screen's pixels
+  seen(process, window)       what the window system and the program show
+  shown_size(process)         the window's content size as the window system shows it
+  copy()                      Ctrl+C
+  widen(process, window, by), make_shorter(process, window, by),
+  maximise_and_restore(process, window), close(process)
+                              as the window manager does them at a user's
+                              hand, each done once the window system shows it
+  take_devices(), leave_devices()   the session's mouse and keyboard, there
+                              before the first window and after the last"""
 
 import os
 import subprocess
@@ -137,6 +156,87 @@ def in_view_above_exit(window):
     return in_view(newest) and y + height <= extents(button(window, "Exit"))[1]
 
 
+# The user's steps, on any desktop.
+
+class InputProgram:
+    """A mouse, or a mouse and a keyboard, made by one of the harness's
+    input programs: each line it takes is one event (move X Y, button 1|0,
+    key CODE 1|0), answered once the compositor has taken it in."""
+
+    def __init__(self, *command):
+        self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        text=True)
+
+    def send(self, line):
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+        assert self.process.stdout.readline() == "done\n", f"{self.process.args[0]} stopped"
+
+    def move(self, x, y):
+        self.send(f"move {x} {y}")
+
+    def button(self, pressed):
+        self.send(f"button {int(pressed)}")
+
+    def key(self, code, pressed):
+        self.send(f"key {code} {int(pressed)}")
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait()
+
+
+def drag(pointer, start, end, steps=10):
+    """A left-button drag from `start` to `end` in `steps` moves, as a hand
+    makes it; one that ends where it starts is a click."""
+    pointer.move(*start)
+    pointer.button(True)
+    if end != start:
+        for step in range(1, steps + 1):
+            pointer.move(start[0] + (end[0] - start[0]) * step // steps,
+                         start[1] + (end[1] - start[1]) * step // steps)
+    pointer.button(False)
+
+
+def aim(desktop, process, window, node):
+    """Where `node` is on the screen, once the window system shows the
+    window where and as large as the program has it. Until then the
+    program's boxes are ahead of the screen: just after a press that made
+    the window larger, a click at the program's "New Password" lands beside
+    what is shown."""
+    wait_for("the window settled", lambda: desktop.settled(process, window),
+             seen=lambda: desktop.seen(process, window))
+    return desktop.on_screen(process, node)
+
+
+def click(desktop, process, window, node):
+    """Clicks the middle of `node`; gives back where."""
+    x, y, width, height = aim(desktop, process, window, node)
+    centre = (x + width // 2, y + height // 2)
+    drag(desktop.pointer, centre, centre)
+    return centre
+
+
+def drag_over(desktop, process, window, field):
+    """Selects a field's text with the mouse, from just inside its left edge
+    to past its text."""
+    x, y, width, height = aim(desktop, process, window, field)
+    drag(desktop.pointer, (x + 3, y + height // 2), (x + width - 3, y + height // 2))
+
+
+def press(desktop, process, window, count):
+    """Clicks "New Password", which makes field `count`."""
+    centre = click(desktop, process, window, button(window, "New Password"))
+    wait_for(f"field {count}", lambda: len(fields(window)) == count,
+             seen=lambda: f"the press went to {centre}; {desktop.seen(process, window)}, with "
+                          f"{len(fields(window))} fields")
+
+
+def press_exit(desktop, process, window):
+    click(desktop, process, window, button(window, "Exit"))
+    assert exit_status(process, seen=lambda: desktop.seen(process, window)) == 0
+
+
 def clipboard(primary=False):
     """The clipboard's text, or with `primary` the primary selection's, from
     the session's display server; None where it holds no text."""
@@ -156,52 +256,108 @@ def copy_to_clipboard(text):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def check_the_program_copies_nothing(start_window, press, drag_over, press_exit, seen=None):
+def check_the_program_copies_nothing(desktop):
     """Another program's copy stays on the clipboard through presses, a
     mouse selection and Exit. The selection reaches the primary selection,
-    as in any text field, for a middle click to paste. The steps are the
-    desktop's: `start_window()` gives the process and its window; then,
-    each given the process and the window, `press` with a count makes that
-    field, `drag_over` with a field selects its text and `press_exit`
-    presses "Exit"; `seen` describes a program that does not end."""
+    as in any text field, for a middle click to paste."""
     other = "copied by another program"
     copy_to_clipboard(other)
-    process, window = start_window()
+    process, window = desktop.start_window()
     for count in (1, 2, 3):
-        press(process, window, count)
+        press(desktop, process, window, count)
     assert clipboard() == other, "a press changed the clipboard"
 
     field = fields(window)[1]
-    drag_over(process, window, field)
+    drag_over(desktop, process, window, field)
     wait_for("the password in the primary selection",
              lambda: clipboard(primary=True) == text_of(field))
     assert clipboard() == other, "a selection changed the clipboard"
 
-    press_exit(process, window)
-    assert exit_status(process, seen=seen and (lambda: seen(process, window))) == 0
+    press_exit(desktop, process, window)
     assert clipboard() == other, "Exit changed the clipboard"
 
 
 # The scenario "each press shows its field, whatever sized the window
 # before": someone else sizes the window, after a number of presses, then
-# the user presses three times. Each desktop's test gives its way of doing
-# each case, or why it leaves one out.
-RESIZES = [("untouched", 0), ("widened by 4 px", 0), ("maximised and restored", 0),
-           ("made shorter by hand after five fields", 5)]
+# the user presses three times. A case that keeps a width of the user's
+# gives it back; a desktop's test may leave a case out, saying why.
+
+def untouched(desktop, process, window):
+    return None
 
 
-def resize_cases(ways):
-    """(name, presses before, resize) for every case, with the resize from
-    `ways`, a mapping of each case's name to a function or, for a case the
-    test leaves out, a string that says why."""
-    assert set(ways) == {name for name, _ in RESIZES}, f"cases: {sorted(ways)}"
-    cases = []
-    for name, presses_before in RESIZES:
-        if isinstance(ways[name], str):
-            print(f"{name}: left out, {ways[name]}")
-        else:
-            cases.append((name, presses_before, ways[name]))
-    return cases
+def widened_by_4_px(desktop, process, window):
+    width = desktop.shown_size(process)[0]
+    desktop.widen(process, window, 4)
+    return width + 4
+
+
+def maximised_and_restored(desktop, process, window):
+    desktop.maximise_and_restore(process, window)
+    return None
+
+
+def made_shorter_by_three_fields(desktop, process, window):
+    """The user keeps the width: while the window is shorter than its column,
+    the program may widen it by a scroll bar of its own, which it drops
+    again once the fields fit."""
+    width = desktop.shown_size(process)[0]
+    desktop.make_shorter(process, window, 3 * desktop.on_screen(process, fields(window)[0])[3])
+    return width
+
+
+RESIZES = [("untouched", 0, untouched), ("widened by 4 px", 0, widened_by_4_px),
+           ("maximised and restored", 0, maximised_and_restored),
+           ("made shorter by hand after five fields", 5, made_shorter_by_three_fields)]
+
+
+def resize_cases(left_out=None):
+    """(name, presses before, resize) for every case but those `left_out`,
+    a mapping of a case's name to why the test leaves it out."""
+    left_out = left_out or {}
+    assert set(left_out) <= {name for name, _, _ in RESIZES}, f"cases: {sorted(left_out)}"
+    for name, why in left_out.items():
+        print(f"{name}: left out, {why}")
+    return [case for case in RESIZES if case[0] not in left_out]
+
+
+def every_field_in_view_above_exit(desktop, process, window):
+    """Each field whole in the scroll area's viewport and the window, above
+    "Exit", and the window shown as the program has it."""
+    exit_top = extents(button(window, "Exit"))[1]
+    return all(in_view(field) and extents(field)[1] + extents(field)[3] <= exit_top
+               for field in fields(window)) and desktop.settled(process, window)
+
+
+def presses_after(desktop, name, presses_before, resize):
+    """The user presses `presses_before` times, someone else sizes the window
+    (`resize`), then the user presses three times: every field must be in
+    view above Exit after each, and the window no narrower than given.
+    The sizes the window system shows, once it shows the window as the
+    program has it after the resize and after each press, and a field's
+    height."""
+    process, window = desktop.start_window()
+    for count in range(1, presses_before + 1):
+        press(desktop, process, window, count)
+    kept_width = resize(desktop, process, window)
+    wait_for(f"{name}: the window shown as the program has it",
+             lambda: desktop.settled(process, window), seen=lambda: desktop.seen(process, window))
+    sizes = [desktop.shown_size(process)]
+    given = kept_width or sizes[0][0]
+    try:
+        for count in range(presses_before + 1, presses_before + 4):
+            press(desktop, process, window, count)
+            wait_for(f"{name}: every field in view above Exit after press {count}",
+                     lambda: every_field_in_view_above_exit(desktop, process, window),
+                     seen=lambda: desktop.seen(process, window))
+            sizes.append(desktop.shown_size(process))
+        field_height = extents(fields(window)[0])[3]
+        assert sizes[-1][0] >= given, f"{name}: narrower than given"
+        press_exit(desktop, process, window)
+    finally:
+        print(f"{name}: given a width of {given}, shown "
+              + ", then ".join(f"{w}x{h}" for w, h in sizes))
+    return sizes, field_height
 
 
 class Skip(Exception):

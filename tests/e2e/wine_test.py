@@ -15,10 +15,11 @@ import os
 import subprocess
 import sys
 
-from session import (TITLE, clipboard, copy_to_clipboard, exit_status, is_password,
-                     resize_cases, run_tests, start, wait_for)
+from desktops import XPointer
+from session import (RESIZES, TITLE, clipboard, copy_to_clipboard, drag, exit_status,
+                     is_password, run_tests, start, wait_for)
 from x_windows import (check_one_failure_message, geometry, made_shorter, map_state,
-                       maximised_and_restored, properties, run, titled_windows, widened,
+                       maximised_and_restored, properties, run, titled_windows, widened_by,
                        xdotool)
 
 WINE, PROGRAM = sys.argv[1:3]
@@ -111,7 +112,8 @@ class Window:
     def click(self, block):
         x, y, _, _ = self.geometry()
         top, bottom, left, right = block
-        xdotool("mousemove", x + (left + right) // 2, y + (top + bottom) // 2, "click", "1")
+        centre = (x + (left + right) // 2, y + (top + bottom) // 2)
+        drag(pointer, centre, centre)
 
     def drag_across(self, field):
         """From the empty end of the field to its left edge, which selects
@@ -119,16 +121,20 @@ class Window:
         x, y, _, _ = self.geometry()
         top, bottom, left, right = field
         middle = y + (top + bottom) // 2
-        xdotool("mousemove", x + right - 3, middle, "mousedown", "1")
-        xdotool("mousemove", x + (left + right) // 2, middle)
-        xdotool("mousemove", x + left + 1, middle, "mouseup", "1")
+        drag(pointer, (x + right - 3, middle), (x + left + 1, middle))
+
+    def holds_still(self):
+        """Shown is not yet ready for input, and Wine repaints a resized
+        window a while later: the picture must hold still."""
+        return len(self.blocks()) >= 3 and self.picture() == self.picture()
+
+
+pointer = XPointer()
 
 
 def start_window(program=PROGRAM):
     window = Window(start(WINE, program))
-    wait_for("the window's widgets", lambda: len(window.blocks()) >= 3)
-    # Shown is not yet ready for input: wait until the picture holds still.
-    wait_for("the window to settle", lambda: window.picture() == window.picture(), timeout=10)
+    wait_for("the window settled", window.holds_still)
     return window
 
 
@@ -199,21 +205,31 @@ def test_each_press_shows_its_field_whatever_sized_the_window_before():
     # field must show in the picture, whole, between New Password and Exit.
     # Each case stands alone: a field's height is what its own presses grew
     # the window by.
-    for name, presses_before, resize in resize_cases({
-            "untouched": lambda window, field_height: None,
-            "widened by 4 px": lambda window, field_height: widened(window.wid),
+    # Each resize gives back the width the user gave, where it keeps one:
+    # while the window is shorter than its column, the program may widen it
+    # by a scroll bar of its own, which it drops once the fields fit.
+    def widened_by_4_px(window, field_height):
+        width = window.geometry()[2]
+        widened_by(window.wid, 4)
+        return width + 4
+
+    def made_shorter_by_three_fields(window, field_height):
+        width = window.geometry()[2]
+        made_shorter(window.wid, 3 * field_height)
+        return width
+    ways = {"untouched": lambda window, field_height: None,
+            "widened by 4 px": widened_by_4_px,
             "maximised and restored":
                 lambda window, field_height: maximised_and_restored(window.wid),
-            "made shorter by hand after five fields":
-                lambda window, field_height: made_shorter(window.wid, 3 * field_height)}):
+            "made shorter by hand after five fields": made_shorter_by_three_fields}
+    for name, presses_before, _ in RESIZES:
+        resize = ways[name]
         window = start_window()
         grown = [press_new_password(window, count) for count in range(presses_before)]
         field_height = grown[0] if grown else None
-        resize(window, field_height)
-        # Wine repaints a resized window a while later.
-        wait_for("the resized window to settle", lambda: len(window.blocks()) >= 3 and
-                 window.picture() == window.picture())
-        given = window.geometry()[2:]
+        kept_width = resize(window, field_height)
+        wait_for("the resized window settled", window.holds_still)
+        given = kept_width or window.geometry()[2]
         for count in range(presses_before + 1, presses_before + 4):
             new_password, _, _ = window.widgets(count - 1)
             window.click(new_password)
@@ -233,8 +249,8 @@ def test_each_press_shows_its_field_whatever_sized_the_window_before():
                              all_fields_shown)
             field_height = field_height or shown // count
         width, height = window.geometry()[2:]
-        print(f"{name}: given {given[0]}x{given[1]}, after the presses {width}x{height}")
-        assert width >= given[0], f"{name}: narrower than given"
+        print(f"{name}: given a width of {given}, after the presses {width}x{height}")
+        assert width >= given, f"{name}: narrower than given"
         _, _, exit_button = window.widgets(presses_before + 3)
         window.click(exit_button)
         assert exit_status(window.process) == 0

@@ -115,9 +115,9 @@ def wait_for_size(wid, changed_from):
                     lambda: size(wid) != changed_from and size(wid))
 
 
-def widened(wid):
+def widened_by(wid, by):
     width, height = size(wid)
-    xdotool("windowsize", wid, width + 4, height)
+    xdotool("windowsize", wid, width + by, height)
     wait_for_size(wid, (width, height))
 
 

@@ -44,3 +44,35 @@ void wait_for_new_device(struct wl_display* display)
     const struct timespec pause = {0, 300 * 1000000L};
     nanosleep(&pause, NULL);
 }
+
+// The event of one line; 0 if the line is none.
+static int parse_event(const char* line, struct input_event* event)
+{
+    char rest;
+    if (sscanf(line, "move %u %u %c", &event->first, &event->second, &rest) == 2)
+        event->kind = input_move;
+    else if (sscanf(line, "button %u %c", &event->first, &rest) == 1 && event->first <= 1)
+        event->kind = input_button;
+    else if (sscanf(line, "key %u %u %c", &event->first, &event->second, &rest) == 2 &&
+             event->second <= 1)
+        event->kind = input_key;
+    else
+        return 0;
+    return 1;
+}
+
+int serve_input_lines(const char* program, int (*send)(void* data, const struct input_event* event),
+                      void* data)
+{
+    char line[128];
+    while (fgets(line, sizeof line, stdin)) {
+        struct input_event event;
+        if (!parse_event(line, &event) || !send(data, &event)) {
+            fprintf(stderr, "%s: not an event it can make: %s", program, line);
+            return 2;
+        }
+        puts("done");
+        fflush(stdout);
+    }
+    return 0;
+}

@@ -1,0 +1,556 @@
+"""The desktops the session tests run on, one adapter each, which answers
+what the user's steps in session.py ask of its window system: openbox on X,
+sway, and KDE Plasma (KWin) and GNOME (gnome-shell) each on Wayland and
+X11, GNOME also at scale 2. A new desktop is one more adapter here, and a
+line in tests/harness/desktops for a session of its own."""
+
+import json
+import os
+import subprocess
+import tempfile
+import time
+import uuid
+
+from gi.repository import Gio, GLib
+
+from session import (TITLE, InputProgram, button, extents, fields, focused, start, wait_for,
+                     window_of)
+from x_windows import (frame_extents, geometry, made_shorter, main_window_id,
+                       maximised_and_restored, properties, run, size, titled_windows, widened_by,
+                       xdotool)
+
+
+class XPointer:
+    """The X server's own pointer, moved by xdotool."""
+
+    def move(self, x, y):
+        # No --sync: it waits for the pointer to move, and when it is
+        # already there it waits in vain. The X server keeps the order.
+        xdotool("mousemove", x, y)
+
+    def button(self, pressed):
+        xdotool("mousedown" if pressed else "mouseup", "1")
+
+
+class Openbox:
+    """openbox on an Xvfb of the session's own (tests/harness/x_session). At
+    a scale factor, Qt 6.4 gives places in the accessibility tree in its
+    own scaled pixels; X has them in the screen's."""
+
+    def __init__(self, program):
+        self.program = program
+        self.scale = float(os.environ.get("QT_SCALE_FACTOR", "1"))
+        self.pointer = XPointer()
+
+    def start_window(self, program=None, **options):
+        process = start(program or self.program, **options)
+        return process, window_of(process)
+
+    def settled(self, process, window):
+        # To a pixel's rounding at a scale.
+        shown, ours = geometry(main_window_id(process)), extents(window)
+        return all(abs(x - value * self.scale) <= 1.5 for x, value in zip(shown, ours))
+
+    def on_screen(self, process, node):
+        return tuple(round(value * self.scale) for value in extents(node))
+
+    def seen(self, process, window):
+        return (f"X has the window at {geometry(main_window_id(process))}, the program at "
+                f"{extents(window)} at scale {self.scale}")
+
+    def shown_size(self, process):
+        return size(main_window_id(process))
+
+    def copy(self):
+        xdotool("key", "ctrl+c")
+
+    def widen(self, process, window, by):
+        widened_by(main_window_id(process), by)
+
+    def make_shorter(self, process, window, by):
+        made_shorter(main_window_id(process), by)
+
+    def maximise_and_restore(self, process, window):
+        maximised_and_restored(main_window_id(process))
+
+    def close(self, process):
+        run("wmctrl", "-i", "-c", main_window_id(process))
+
+    def take_devices(self):
+        pass
+
+    def leave_devices(self):
+        pass
+
+
+def swaymsg(*arguments):
+    return subprocess.run(["swaymsg", *arguments], check=True, capture_output=True,
+                          text=True).stdout
+
+
+class Sway:
+    """A headless sway (tests/harness/wayland_session), with a keyboard
+    (wtype) and a mouse (the harness's virtual-pointer: a headless sway has
+    no devices of its own). On Wayland AT-SPI gives positions within the
+    window; sway tells where the window is."""
+
+    def __init__(self, program, virtual_pointer):
+        self.program = program
+        self.virtual_pointer = virtual_pointer
+        self.pointer = None
+        self.keyboard = None
+
+    def start_window(self, floating=True):
+        swaymsg(f'for_window [title="^{TITLE}$"] floating {"enable" if floating else "disable"}')
+        process = start(self.program, extra_environment={"QT_QPA_PLATFORM": "wayland"})
+        return process, window_of(process)
+
+    def node_of(self, process):
+        """The window's node in sway's tree."""
+        def find(node):
+            if node.get("pid") == process.pid and node.get("name") == TITLE:
+                return node
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                found = find(child)
+                if found:
+                    return found
+            return None
+        return wait_for("the window in sway's tree",
+                        lambda: find(json.loads(swaymsg("-t", "get_tree"))))
+
+    def content(self, process):
+        """The window's content area on the screen: x, y, width, height."""
+        node = self.node_of(process)
+        outer, inner = node["rect"], node["window_rect"]
+        return outer["x"] + inner["x"], outer["y"] + inner["y"], inner["width"], inner["height"]
+
+    def screen(self):
+        output = json.loads(swaymsg("-t", "get_outputs"))[0]["rect"]
+        return output["width"], output["height"]
+
+    def settled(self, process, window):
+        return self.content(process)[2:] == extents(window)[2:]
+
+    def on_screen(self, process, node):
+        left, top, _, _ = self.content(process)
+        x, y, width, height = extents(node)
+        return x + left, y + top, width, height
+
+    def seen(self, process, window):
+        return (f"sway shows the window at {self.content(process)}, the program has "
+                f"{extents(window)} with \"Exit\" at {extents(button(window, 'Exit'))} and the "
+                f"focus on {focused(window)!r}")
+
+    def shown_size(self, process):
+        return self.content(process)[2:]
+
+    def keys(self, *arguments):
+        subprocess.run(["wtype", *arguments], check=True)
+
+    def copy(self):
+        self.keys("-M", "ctrl", "c", "-m", "ctrl")
+
+    def outer_size(self, process):
+        """The floating window's size with sway's frame, as sway's resize sets it."""
+        rect = self.node_of(process)["rect"]
+        return rect["width"], rect["height"]
+
+    def resized(self, process, window, command):
+        """Sway's resize, once the program has taken the size: sway shows its
+        new size as it asks the program for it."""
+        before = self.content(process)[2:]
+        swaymsg(f"[pid={process.pid}] {command}")
+        wait_for("sway's resize", lambda: self.content(process)[2:] != before)
+        wait_for("the program to take the size", lambda: self.settled(process, window),
+                 seen=lambda: self.seen(process, window))
+
+    def widen(self, process, window, by):
+        width, height = self.outer_size(process)
+        self.resized(process, window, f"resize set width {width + by} px height {height} px")
+
+    def make_shorter(self, process, window, by):
+        width, height = self.outer_size(process)
+        self.resized(process, window, f"resize set width {width} px height {height - by} px")
+
+    def maximise_and_restore(self, process, window):
+        """sway keeps no maximised state for a floating window: full screen is
+        the nearest, and leaving it restores the size before, once sway has
+        placed the window at its own size."""
+        wait_for("sway to place the window", lambda: self.settled(process, window))
+        for mode in (1, 0):
+            swaymsg(f"[pid={process.pid}] fullscreen toggle")
+            wait_for(f"full screen mode {mode}",
+                     lambda: self.node_of(process)["fullscreen_mode"] == mode
+                     and (self.content(process)[2:] == self.screen()) == (mode == 1))
+            wait_for("the program to take the size", lambda: self.settled(process, window))
+
+    def take_devices(self):
+        """A keyboard and a mouse for the whole run, as a desktop has them from
+        the start: each window takes them as it appears, not while keys or
+        clicks are already coming. wtype with only a pause is a keyboard that
+        types nothing; each later wtype adds only its keys."""
+        self.keyboard = subprocess.Popen(["wtype", "-s", "2000000000"])
+        self.pointer = InputProgram(self.virtual_pointer, *map(str, self.screen()))
+
+    def leave_devices(self):
+        self.keyboard.kill()
+        self.keyboard.wait()
+        self.pointer.stop()
+
+
+# KDE Plasma and GNOME, each in a session of its own
+# (tests/harness/desktop_session), sized by the compositor itself through
+# its scripting interface, as a hand resize, a maximise and a restore size
+# a window.
+
+def kwin(body):
+    """Runs a KWin script's `body` (a function body that returns a value)
+    and gives back what it returned; a script's print goes to KWin's log."""
+    token = uuid.uuid4().hex
+    script = tempfile.NamedTemporaryFile("w", suffix=".js", dir=os.environ["HOME"], delete=False)
+    with script:
+        script.write(f'print("{token} " + JSON.stringify((function() {{ {body} }})()));\n')
+    dbus = ["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting"]
+    subprocess.run([*dbus, "org.kde.kwin.Scripting.loadScript", f"string:{script.name}",
+                    f"string:{token}"], check=True, capture_output=True)
+    subprocess.run([*dbus, "org.kde.kwin.Scripting.start"], check=True, capture_output=True)
+
+    def answer():
+        with open(os.environ["DESKTOP_LOG"], errors="replace") as log:
+            for line in log:
+                if token in line:
+                    return line.split(token, 1)[1].strip()
+        return None
+    try:
+        return json.loads(wait_for("KWin's script", answer))
+    finally:
+        subprocess.run([*dbus, "org.kde.kwin.Scripting.unloadScript", f"string:{token}"],
+                       capture_output=True)
+        os.unlink(script.name)
+
+
+def gnome(body):
+    """Runs gnome-shell's JavaScript `body` (a function body that returns a
+    value) and gives back what it returned."""
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+    ok, result = bus.call_sync("org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell", "Eval",
+                               GLib.Variant("(s)", (f"(() => {{ {body} }})()",)), None,
+                               Gio.DBusCallFlags.NONE, 5000, None).unpack()
+    assert ok, f"gnome-shell: {result}"
+    return json.loads(result) if result else None
+
+
+def frame_extents_of(process):
+    """The window manager's borders around the window on X11: left, right,
+    top, bottom. From GNOME 44 on, mutter draws them in windows of another
+    process, which bear the same title."""
+    return next(frame_extents(wid) for wid in titled_windows()
+                if properties(wid, "_NET_WM_PID").get("_NET_WM_PID") == str(process.pid))
+
+
+class Compositor:
+    """What KWin and gnome-shell have in common: the window as the
+    compositor shows it (`shown`, its content area on the screen), sizes
+    set through the compositor's own scripting, and the mouse and keyboard
+    of the session's kind."""
+
+    wayland = False
+
+    def __init__(self, program, fake_input):
+        self.program = program
+        self.fake_input = fake_input
+        self.pointer = XPointer()
+
+    def start_window(self):
+        process = start(self.program,
+                        extra_environment={"QT_QPA_PLATFORM": "wayland" if self.wayland else "xcb"})
+        window = window_of(process)
+        wait_for("the window on the screen", lambda: self.shown(process))
+        return process, window
+
+    def settled(self, process, window):
+        # On Wayland a program does not know where its window is.
+        shown, ours = self.shown(process), extents(window)
+        return shown[2:] == ours[2:] and (self.wayland or shown[:2] == ours[:2])
+
+    def on_screen(self, process, node):
+        """On Wayland AT-SPI gives a widget's box within the window; the
+        compositor tells where the window is."""
+        x, y, width, height = extents(node)
+        if self.wayland:
+            left, top, _, _ = self.shown(process)
+            x, y = x + left, y + top
+        return x, y, width, height
+
+    def seen(self, process, window):
+        return (f"the compositor shows the window at {self.shown(process)}, the program has "
+                f"it at {extents(window)}, with \"New Password\" at "
+                f"{self.on_screen(process, button(window, 'New Password'))}, \"Exit\" at "
+                f"{self.on_screen(process, button(window, 'Exit'))} and {len(fields(window))} "
+                "fields")
+
+    def shown_size(self, process):
+        return self.shown(process)[2:]
+
+    def copy(self):
+        xdotool("key", "ctrl+c")
+
+    def resized(self, process, window, what, size_fits):
+        """Waits until the compositor's window and the program's both have a
+        size that `size_fits`: a further change asked for before the program
+        has taken the last one may find the two apart. (Maximised on GNOME's
+        Wayland, Qt draws no borders, so the sizes need not be equal.)"""
+        wait_for(what, lambda: size_fits(self.shown(process)[2:])
+                 and size_fits(extents(window)[2:]), seen=lambda: self.seen(process, window))
+
+    def widen(self, process, window, by):
+        width = self.shown(process)[2]
+        self.set_frame_wider(process, by)
+        self.resized(process, window, "the widened window", lambda size: size[0] == width + by)
+
+    def maximise_and_restore(self, process, window):
+        width = self.shown(process)[2]
+        self.maximise(process, True)
+        self.resized(process, window, "the maximised window", lambda size: size[0] > width * 3)
+        self.maximise(process, False)
+        self.resized(process, window, "the restored window", lambda size: size[0] < width * 3)
+
+    def take_devices(self):
+        pass
+
+    def leave_devices(self):
+        pass
+
+
+class KWin(Compositor):
+    def on_window(self, process, action):
+        """Runs `action`, JavaScript on the window `w`, in KWin; gives back its
+        value, or None where the window is not (yet) there. KWin 6 names the
+        window list anew."""
+        return kwin("const all = workspace.windowList ? workspace.windowList() : "
+                    "workspace.clientList(); "
+                    f"const w = all.find(c => c.pid === {process.pid} && "
+                    f"c.caption === {json.dumps(TITLE)}); return w ? ({action}) : null;")
+
+    def compositor_box(self, process, geometry_name):
+        box = self.on_window(process, f"w.{geometry_name}")
+        return box and (box["x"], box["y"], box["width"], box["height"])
+
+    def set_frame_wider(self, process, by):
+        self.on_window(process, "(g => { w.frameGeometry = {x: g.x, y: g.y, "
+                                f"width: g.width + {by}, height: g.height}}; return true; }})"
+                                "(w.frameGeometry)")
+
+    def maximise(self, process, on):
+        self.on_window(process, f"(w.setMaximize({json.dumps(on)}, {json.dumps(on)}), true)")
+
+    def close(self, process):
+        self.on_window(process, "(w.closeWindow(), true)")
+
+
+class KWinWayland(KWin):
+    """KWin on a virtual screen, with KWin's fake input (the harness's
+    fake-input) for the mouse and keyboard; the buffer is the content."""
+
+    wayland = True
+
+    def shown(self, process):
+        return self.compositor_box(process, "bufferGeometry")
+
+    def copy(self):
+        press_keys(self.pointer, [(29, True), (46, True), (46, False), (29, False)])  # Ctrl, C
+
+    def take_devices(self):
+        """The devices exist before any window appears, as a desktop's do: a
+        window that gets them later sees keys already held."""
+        self.pointer = InputProgram(self.fake_input)
+
+    def leave_devices(self):
+        self.pointer.stop()
+
+
+class KWinX11(KWin):
+    def shown(self, process):
+        box = self.compositor_box(process, "frameGeometry")
+        return box and within_frame(box, *frame_extents_of(process))
+
+
+def within_frame(box, left, right, top, bottom):
+    x, y, width, height = box
+    return x + left, y + top, width - left - right, height - top - bottom
+
+
+def press_keys(device, keys):
+    for code, pressed in keys:
+        device.key(code, pressed)
+
+
+class Gnome(Compositor):
+    def start_window(self):
+        process, window = super().start_window()
+        # gnome-shell opens on its overview once it has started, and the
+        # overview would take the clicks.
+        wait_for("gnome-shell's start", lambda: gnome("return !Main.layoutManager._startingUp;"))
+        gnome("Main.overview.hide();")
+        wait_for("the overview to close", lambda: gnome(
+            "return !Main.overview.visible && !Main.overview.animationInProgress;"))
+        return process, window
+
+    def on_window(self, process, action):
+        """Runs `action`, JavaScript on the window `w`, in gnome-shell; gives
+        back its value, or None where the window is not (yet) there."""
+        return gnome("const w = global.get_window_actors().map(a => a.meta_window).find(m => "
+                     f"m.get_pid() === {process.pid} && m.get_title() === {json.dumps(TITLE)}); "
+                     f"return w ? ({action}) : null;")
+
+    def frame(self, process, rect="get_frame_rect"):
+        box = self.on_window(process, f"(r => [r.x, r.y, r.width, r.height])(w.{rect}())")
+        return box and tuple(box)
+
+    def set_frame_wider(self, process, by):
+        self.on_window(process, "(r => { w.move_resize_frame(true, r.x, r.y, "
+                                f"r.width + {by}, r.height); return true; }})(w.get_frame_rect())")
+
+    def maximise(self, process, on):
+        # Meta.MaximizeFlags.BOTH
+        self.on_window(process, "(w.maximize(3), true)" if on else "(w.unmaximize(3), true)")
+
+    def close(self, process):
+        self.on_window(process, "(w.delete(global.get_current_time()), true)")
+
+
+class GnomeX11(Gnome):
+    def shown(self, process):
+        box = self.frame(process)
+        return box and within_frame(box, *frame_extents_of(process))
+
+
+# Clutter's modifier masks, as global.get_pointer() gives them.
+BUTTON1_MASK = 1 << 8
+MODIFIER_MASKS = {42: 1 << 0, 29: 1 << 2}  # Shift, Ctrl
+
+
+class RemoteDesktop:
+    """A mouse and keyboard for gnome-shell on Wayland: a session of mutter's
+    remote desktop interface, which lives as long as this connection. Its
+    pointer moves only relatively without a screen cast, and a barrier can
+    hold it back (the top left corner keeps it from moving down again), so
+    each move goes from where gnome-shell has the pointer, until it has it
+    at the point."""
+
+    def __init__(self):
+        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+        self.call = lambda path, interface, method, arguments: self.bus.call_sync(
+            "org.gnome.Mutter.RemoteDesktop", path, interface, method, arguments, None,
+            Gio.DBusCallFlags.NONE, 5000, None).unpack()
+        path = self.call("/org/gnome/Mutter/RemoteDesktop", "org.gnome.Mutter.RemoteDesktop",
+                         "CreateSession", None)[0]
+        self.session = lambda method, arguments=None: self.call(
+            path, "org.gnome.Mutter.RemoteDesktop.Session", method, arguments)
+        self.session("Start")
+        # Mutter makes the devices at their first events: the pointer is
+        # there once it has moved.
+        self.key(42, True)  # Shift
+        self.key(42, False)
+        start_point = self.position()
+        step = -1.0 if start_point[0] > 0 else 1.0
+
+        def nudged():
+            self.session("NotifyPointerMotionRelative", GLib.Variant("(dd)", (step, 0.0)))
+            return self.position() != start_point
+        wait_for("mutter's pointer", nudged)
+
+    def position(self):
+        return tuple(gnome("return global.get_pointer().slice(0, 2);"))
+
+    def move(self, x, y):
+        tries = []
+        while (at := self.position()) != (x, y):
+            assert len(tries) < 3, f"the pointer went from {tries} to {at}, not to {(x, y)}"
+            tries.append(at)
+            self.session("NotifyPointerMotionRelative",
+                         GLib.Variant("(dd)", (float(x - at[0]), float(y - at[1]))))
+            wait_for(f"the pointer to move from {at}", lambda: self.position() != at)
+
+    def button(self, pressed):
+        self.session("NotifyPointerButton", GLib.Variant("(ib)", (272, pressed)))  # BTN_LEFT
+        self.wait_until_held(BUTTON1_MASK, pressed, "the button")
+
+    def key(self, code, pressed):
+        self.session("NotifyKeyboardKeycode", GLib.Variant("(ub)", (code, pressed)))
+        # A modifier shows in gnome-shell's state; the key it modifies comes
+        # after it, in order.
+        if code in MODIFIER_MASKS:
+            self.wait_until_held(MODIFIER_MASKS[code], pressed, f"key {code}")
+
+    def wait_until_held(self, mask, pressed, what):
+        """Until gnome-shell has the button or modifier up or down as sent:
+        its devices take events in a thread of their own."""
+        wait_for(f"gnome-shell to have {what} {'down' if pressed else 'up'}",
+                 lambda: bool(gnome("return global.get_pointer()[2];") & mask) == pressed)
+
+    def stop(self):
+        self.session("Stop")
+
+
+class GnomeWayland(Gnome):
+    """gnome-shell on a headless screen, with mutter's remote desktop
+    interface for the mouse and keyboard. Qt draws the window's title bar
+    and borders itself, so that mutter's window holds them; as the program
+    starts, they are what the window has beyond its content: borders alike
+    on the left, right and bottom."""
+
+    wayland = True
+    # mutter's frame rect of the window; at scale 2 it can lag a commit
+    # behind the surface on the screen: after a restore it was seen to keep
+    # the maximised size for seconds while the screen showed the restored
+    # window whole. There the surface's own box (the buffer rect, which holds
+    # the borders Qt draws) is what the user sees.
+    rect = "get_frame_rect"
+
+    def __init__(self, program, fake_input):
+        super().__init__(program, fake_input)
+        self.decoration = None
+
+    def start_window(self):
+        process, window = super().start_window()
+        self.learn_decoration(process, window)
+        return process, window
+
+    def learn_decoration(self, process, window):
+        self.decoration = None
+
+        def held_still():
+            frame = self.frame(process, self.rect)
+            width, height = extents(window)[2:]
+            # Held still for a while: that no further change comes cannot be seen.
+            time.sleep(0.2)
+            return (frame == self.frame(process, self.rect)
+                    and (width, height) == extents(window)[2:] and frame)
+        frame = wait_for("a window that holds still", held_still)
+        width, height = extents(window)[2:]
+        side = (frame[2] - width) // 2
+        self.decoration = (side, side, frame[3] - height - side, side)
+
+    def shown(self, process):
+        box = self.frame(process, self.rect)
+        if not box or not self.decoration:
+            return box
+        return within_frame(box, *self.decoration)
+
+    def copy(self):
+        press_keys(self.pointer, [(29, True), (46, True), (46, False), (29, False)])  # Ctrl, C
+
+    def take_devices(self):
+        self.pointer = RemoteDesktop()
+
+    def leave_devices(self):
+        self.pointer.stop()
+
+
+class GnomeWaylandScale2(GnomeWayland):
+    rect = "get_buffer_rect"
+
+
+DESKTOPS = {"kde-wayland": KWinWayland, "kde-x11": KWinX11, "gnome-wayland": GnomeWayland,
+            "gnome-wayland-scale-2": GnomeWaylandScale2, "gnome-x11": GnomeX11}
