@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -28,9 +29,30 @@ void oneRandomSourceCall(benchmark::State& state)
 }
 BENCHMARK(oneRandomSourceCall);
 
+// Whether a password drawn from `bytes` reads none at or past `cut`: from
+// there on they are bytes every draw rejects (127), and a draw that reached
+// them would ask for more than `bytes` holds, which it is refused. The draw
+// reads its bytes in order, so the smallest such cut is the number it read.
+bool readsBefore(const std::vector<unsigned char>& bytes, std::size_t cut)
+{
+    std::size_t served = 0;
+    try {
+        makePasswordFrom([&](std::span<unsigned char> out) {
+            if (served + out.size() > bytes.size())
+                throw std::out_of_range("past the bytes served");
+            for (unsigned char& byte : out) {
+                byte = served < cut ? bytes[served] : 127;
+                ++served;
+            }
+        });
+        return true;
+    } catch (const std::out_of_range&) {
+        return false;
+    }
+}
+
 // Bytes a password takes from the source, and how many of those the draw
-// looks at: each draw reads one byte, keeps its low seven bits and rejects
-// values at or above the number of characters still unchosen.
+// reads.
 void randomBytesPerPassword(benchmark::State& state)
 {
     std::size_t fetched = 0;
@@ -44,12 +66,17 @@ void randomBytesPerPassword(benchmark::State& state)
             served.insert(served.end(), bytes.begin(), bytes.end());
         }));
         fetched += served.size();
-        std::size_t unchosen = 72;
-        for (const unsigned char byte : served) {
-            ++examined;
-            if ((byte & 0x7Fu) < unchosen && --unchosen == 62)
-                break;
+        // The smallest cut the draw reads nothing past: ten bytes at least.
+        std::size_t low = 10;
+        std::size_t high = served.size();
+        while (low < high) {
+            const std::size_t cut = (low + high) / 2;
+            if (readsBefore(served, cut))
+                high = cut;
+            else
+                low = cut + 1;
         }
+        examined += low;
         ++passwords;
     }
     state.counters["fetched"] = double(fetched) / double(passwords);
