@@ -13,10 +13,9 @@ import os
 import sys
 
 from desktops import DESKTOPS
-from session import (Skip, clipboard, drag_over, every_field_in_view_above_exit, exit_status,
-                     fields, in_view_above_exit, is_password, maximised_and_restored,
-                     press, press_exit, presses_after, resize_cases, run_tests, started,
-                     text_of, wait_for, widened_by_4_px)
+from session import (Skip, copy_by_hand, every_field_in_view_above_exit, exit_status, fields,
+                     in_view_above_exit, maximised_and_restored, press, press_exit, presses_after,
+                     resize_cases, run_tests, started, wait_for, widened_by_4_px)
 
 desktop = DESKTOPS[sys.argv[1]](os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3]))
 
@@ -26,12 +25,7 @@ def test_start_press_copy_and_exit():
     for count in (1, 2, 3):
         press(desktop, process, window, count)
         wait_for(f"field {count} in view", lambda: in_view_above_exit(window))
-    second = fields(window)[1]
-    password = text_of(second)
-    assert is_password(password)
-    drag_over(desktop, process, window, second)
-    desktop.copy()
-    wait_for("the password on the clipboard", lambda: clipboard() == password)
+    copy_by_hand(desktop, process, window, fields(window)[1])
     press_exit(desktop, process, window)
 
 

@@ -13,10 +13,9 @@ import sys
 import pyatspi
 
 from desktops import Openbox
-from session import (LABEL, TITLE, button, check_the_program_copies_nothing, click, clipboard,
-                     descendants, drag_over, exit_status, extents, fields, is_password, press,
-                     press_exit, presses_after, resize_cases, run_tests, start, text_of, wait_for,
-                     window_of)
+from session import (LABEL, TITLE, button, check_the_program_copies_nothing, click,
+                     copy_by_hand, descendants, exit_status, extents, fields, press, press_exit,
+                     presses_after, resize_cases, run_tests, start, wait_for, window_of)
 from x_windows import (check_one_failure_message, frame_of, main_window_id, message_window_ids,
                        screen_height, xdotool)
 
@@ -46,14 +45,7 @@ def test_press_select_copy_and_exit():
     names = [field.name for field in fields(window)]
     assert names == ["Password 1", "Password 2", "Password 3"], f"names: {names!r}"
 
-    # Select the second password by dragging over it, then copy it.
-    field = fields(window)[1]
-    password = text_of(field)
-    assert is_password(password)
-    drag_over(desktop, process, window, field)
-    desktop.copy()
-    wait_for("the password on the clipboard", lambda: clipboard() == password)
-
+    copy_by_hand(desktop, process, window, fields(window)[1])
     press_exit(desktop, process, window)
 
 

@@ -224,6 +224,16 @@ def drag_over(desktop, process, window, field):
     drag(desktop.pointer, (x + 3, y + height // 2), (x + width - 3, y + height // 2))
 
 
+def copy_by_hand(desktop, process, window, field):
+    """Selects a field's password with the mouse and copies it with Ctrl+C;
+    it is then on the clipboard."""
+    password = text_of(field)
+    assert is_password(password)
+    drag_over(desktop, process, window, field)
+    desktop.copy()
+    wait_for("the password on the clipboard", lambda: clipboard() == password)
+
+
 def press(desktop, process, window, count):
     """Clicks "New Password", which makes field `count`."""
     centre = click(desktop, process, window, button(window, "New Password"))

@@ -13,9 +13,9 @@ import os
 import sys
 
 from desktops import Sway, swaymsg
-from session import (button, check_the_program_copies_nothing, clipboard, drag_over,
-                     exit_status, extents, fields, focused, is_password, press_exit,
-                     presses_after, resize_cases, run_tests, text_of, wait_for, window_of)
+from session import (button, check_the_program_copies_nothing, copy_by_hand, exit_status,
+                     extents, fields, focused, press_exit, presses_after, resize_cases, run_tests,
+                     wait_for, window_of)
 
 desktop = Sway(os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]))
 
@@ -48,14 +48,7 @@ def test_a_floating_window_follows_its_natural_size_and_copies_a_password():
     wait_for("the natural height",
              lambda: desktop.shown_size(process)[1] == height + 3 * field_height)
 
-    # Select the second password with the mouse and copy it.
-    second = fields(window)[1]
-    password = text_of(second)
-    assert is_password(password)
-    drag_over(desktop, process, window, second)
-    desktop.copy()
-    wait_for("the password on the clipboard", lambda: clipboard() == password)
-
+    copy_by_hand(desktop, process, window, fields(window)[1])
     press_exit(desktop, process, window)
 
 
