@@ -22,6 +22,7 @@ its window system:
   take_devices(), leave_devices()   the session's mouse and keyboard, there
                               before the first window and after the last"""
 
+import faulthandler
 import os
 import subprocess
 import sys
@@ -387,6 +388,9 @@ def run_tests(namespace, chosen, devices=None):
     if not tests:
         print(f"no such test: {chosen}")
         return 1
+    # ctest stops a session test after 300 s (tests/e2e/CMakeLists.txt), and
+    # says nothing of where it was: shortly before, every thread's stack.
+    faulthandler.dump_traceback_later(285, exit=True)
     take_devices, leave_devices = devices or (lambda: None, lambda: None)
     take_devices()
     failed = skipped = 0

@@ -1,6 +1,9 @@
 # What the session scripts share; each sources it first. Nothing of the
 # caller's own desktop may reach the session.
 unset DISPLAY WAYLAND_DISPLAY XDG_SESSION_TYPE QT_QPA_PLATFORM SWAYSOCK
+# A test's output as it comes, not when it ends: a test that ctest stops at
+# its timeout has then shown how far it got.
+export PYTHONUNBUFFERED=1
 
 # start_xvfb SCREEN FOLDER: Xvfb on a free display, its log in FOLDER;
 # exports DISPLAY and sets xvfb_pid, or fails with the log. Without
@@ -60,7 +63,7 @@ as_session_user() {
     mkdir -p "$scratch/home"
     mkdir -m 700 "$scratch/runtime"
     as_user=(env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$scratch/home"
-             XDG_RUNTIME_DIR="$scratch/runtime" LANG=C.UTF-8)
+             XDG_RUNTIME_DIR="$scratch/runtime" LANG=C.UTF-8 PYTHONUNBUFFERED=1)
     if [ "$(id -u)" -eq 0 ]; then
         chown -R "$session_user" "$scratch/home" "$scratch/runtime" "$@"
         as_user=(setpriv --reuid="$session_user" --regid="$(id -g "$session_user")"
