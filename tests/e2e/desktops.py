@@ -501,12 +501,6 @@ class GnomeWayland(Gnome):
     on the left, right and bottom."""
 
     wayland = True
-    # mutter's frame rect of the window; at scale 2 it can lag a commit
-    # behind the surface on the screen: after a restore it was seen to keep
-    # the maximised size for seconds while the screen showed the restored
-    # window whole. There the surface's own box (the buffer rect, which holds
-    # the borders Qt draws) is what the user sees.
-    rect = "get_frame_rect"
 
     def __init__(self, program, fake_input):
         super().__init__(program, fake_input)
@@ -521,19 +515,27 @@ class GnomeWayland(Gnome):
         self.decoration = None
 
         def held_still():
-            frame = self.frame(process, self.rect)
+            frame = self.surface(process)
             width, height = extents(window)[2:]
             # Held still for a while: that no further change comes cannot be seen.
             time.sleep(0.2)
-            return (frame == self.frame(process, self.rect)
+            return (frame == self.surface(process)
                     and (width, height) == extents(window)[2:] and frame)
         frame = wait_for("a window that holds still", held_still)
         width, height = extents(window)[2:]
         side = (frame[2] - width) // 2
         self.decoration = (side, side, frame[3] - height - side, side)
 
+    def surface(self, process):
+        """The window as the screen shows it: the surface's own box (the
+        buffer rect, which holds the borders Qt draws). Mutter's frame rect
+        can lag a commit behind it: after a restore it was seen to keep the
+        maximised size for more than 20 s while the screen showed the
+        restored window whole, at scale 2 and, on a busy machine, at scale 1."""
+        return self.frame(process, "get_buffer_rect")
+
     def shown(self, process):
-        box = self.frame(process, self.rect)
+        box = self.surface(process)
         if not box or not self.decoration:
             return box
         return within_frame(box, *self.decoration)
@@ -548,9 +550,5 @@ class GnomeWayland(Gnome):
         self.pointer.stop()
 
 
-class GnomeWaylandScale2(GnomeWayland):
-    rect = "get_buffer_rect"
-
-
 DESKTOPS = {"kde-wayland": KWinWayland, "kde-x11": KWinX11, "gnome-wayland": GnomeWayland,
-            "gnome-wayland-scale-2": GnomeWaylandScale2, "gnome-x11": GnomeX11}
+            "gnome-wayland-scale-2": GnomeWayland, "gnome-x11": GnomeX11}
