@@ -84,15 +84,20 @@ def windows_startup(build, runs=11):
     from outside to the mapped window; wineserver is kept running, so that
     its own start-up is in neither."""
     wine = "/usr/lib/wine/wine64"
-    subprocess.run([os.path.join(os.path.dirname(wine), "wineserver"), "-p"], check=True)
+    wineserver = os.path.join(os.path.dirname(wine), "wineserver")
+    subprocess.run([wineserver, "-p"], check=True)
     probes = {f"{build}/password-generator.exe": "Password Generator",
               f"{build}/startup_reference.exe": "startup-reference"}
     times = {exe: [] for exe in probes}
-    for exe, title in probes.items():
-        map_once([wine, exe], title)  # warm-up: Wine's own DLLs into the page cache
-    for _ in range(runs):  # interleaved, so drift hits both alike
+    try:
         for exe, title in probes.items():
-            times[exe].append(map_once([wine, exe], title))
+            map_once([wine, exe], title)  # warm-up: Wine's own DLLs into the page cache
+        for _ in range(runs):  # interleaved, so drift hits both alike
+            for exe, title in probes.items():
+                times[exe].append(map_once([wine, exe], title))
+    finally:
+        # The prefix's server, which would otherwise stay after the benchmark.
+        subprocess.run([wineserver, "-k"], check=True)
     program, reference = (statistics.median(t) for t in times.values())
     row("start-up to mapped window (Wine, median)", program, reference, "ms", 1.1)
 
