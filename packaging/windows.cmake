@@ -12,15 +12,9 @@ endforeach()
 # Qt looks for plugins beside the program.
 get_target_property(platform Qt6::QWindowsIntegrationPlugin IMPORTED_LOCATION_RELEASE)
 install(FILES ${platform} DESTINATION ${destination}/platforms)
-# Qt 6.7 and later hold the windowsvista and the Windows 11 style in one plugin.
-if(TARGET Qt6::QModernWindowsStylePlugin)
-    set(style_plugin QModernWindowsStylePlugin)
-    set(QT_STYLES "the windowsvista and Windows 11 styles")
-else()
-    set(style_plugin QWindowsVistaStylePlugin)
-    set(QT_STYLES "the windowsvista style")
-endif()
-get_target_property(style Qt6::${style_plugin} IMPORTED_LOCATION_RELEASE)
+# One plugin holds the Windows 11 style and the windowsvista style, which
+# Qt takes on Windows 10.
+get_target_property(style Qt6::QModernWindowsStylePlugin IMPORTED_LOCATION_RELEASE)
 install(FILES ${style} DESTINATION ${destination}/styles)
 
 # The compiler's runtime DLLs come with their symbols; the installation
@@ -54,6 +48,9 @@ file(READ ${qt_prefix}/qt6-base-source.txt qt_source)
 string(REGEX MATCH "^([^ ]+) ([0-9a-f]+)" qt_source "${qt_source}")
 set(QT_DSC ${CMAKE_MATCH_1})
 set(QT_DSC_SHA256 ${CMAKE_MATCH_2})
+# And the packages that built Qt and the program, one per line.
+file(READ ${qt_prefix}/toolchain.txt QT_TOOLCHAIN)
+string(REGEX REPLACE "([^\n]+)\n?" "  \\1\n" QT_TOOLCHAIN "${QT_TOOLCHAIN}")
 configure_file(Qt-source.txt.in Qt-source.txt @ONLY)
 set(licences ${destination}/licences)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${licences} RENAME PasswordGenerator-MIT.txt)
@@ -93,6 +90,7 @@ set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/sign_staged.cmake)
 # times stored, so that the same files make the same installer; and version
 # information, for Explorer and the SmartScreen prompt.
 set(CPACK_NSIS_DEFINES "Target amd64-unicode
+  !include \"${CMAKE_CURRENT_SOURCE_DIR}/windows_version.nsh\"
   SetDateSave off
   VIProductVersion ${VERSION_QUAD}
   VIFileVersion ${VERSION_QUAD}
@@ -118,4 +116,14 @@ set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "DeleteRegKey SHCTX \"Software\\${VENDOR
 # entry); the program's own shortcut is removed from the second only when
 # named here.
 set(CPACK_NSIS_DELETE_ICONS_EXTRA "Delete \"$SMPROGRAMS\\$MUI_TEMP\\Password Generator.lnk\"")
+# The installer checks the Windows version first of all, before it looks
+# for an older installation to remove: CMake's own NSIS template, with that
+# call added at the top of .onInit.
+file(READ ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.template.in template)
+string(REPLACE "Function .onInit\n" "Function .onInit\n  Call RefuseOlderWindows\n" checked "${template}")
+if(checked STREQUAL template)
+    message(FATAL_ERROR "CMake's NSIS template has no .onInit for the Windows version check")
+endif()
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/nsis/NSIS.template.in "${checked}")
+list(PREPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_BINARY_DIR}/nsis)
 include(CPack)
