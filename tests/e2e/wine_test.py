@@ -60,6 +60,25 @@ def what_wine_has(process):
             f"Wine's processes: {', '.join(wine_processes()) or 'none'}")
 
 
+# The rows the Windows 11 style leaves between a field's frame and the
+# next field, at up to 150 %.
+FIELD_INSET = 3
+
+
+def background_of(rows):
+    edge = [row[0] for row in rows]
+    return max(set(edge), key=edge.count)
+
+
+def spans(block, height):
+    """Whether the block of fields is `height` tall, less the rows the
+    Windows 11 style leaves below the last field's frame, give or take two
+    pixels: at 125 and 150 % a field's height rounds to whole pixels either
+    way, and `height` may come from the average of a few presses. A field
+    missing or cut is some twenty pixels or more."""
+    return -2 <= height - (block[1] - block[0]) <= FIELD_INSET + 2
+
+
 class Window:
     """The program's window, as a picture of its client area."""
 
@@ -83,22 +102,28 @@ class Window:
         return [[pixels[3 * (y * width + x):3 * (y * width + x) + 3] for x in range(width)]
                 for y in range(height)]
 
-    def blocks(self):
+    def blocks(self, rows=None):
         """Runs of rows that hold anything but background, top to bottom,
-        each as (top, bottom, left, right), bottom and right exclusive."""
-        rows = self.picture()
-        edge = [row[0] for row in rows]
-        background = max(set(edge), key=edge.count)
-        found, start = [], None
-        for y, row in enumerate(rows + [[background]]):
+        each as (top, bottom, left, right), bottom and right exclusive. Runs
+        apart by at most FIELD_INSET rows are one: the lines of the label,
+        and the fields, which the Windows 11 style draws a little inside
+        their boxes."""
+        rows = rows or self.picture()
+        background = background_of(rows)
+        found, start, gap = [], None, 0
+        for y, row in enumerate(rows + [[background]] * (FIELD_INSET + 1)):
             busy = [x for x, pixel in enumerate(row) if pixel != background]
             if busy and start is None:
                 start, left, right = y, busy[0], busy[-1] + 1
             elif busy:
                 left, right = min(left, busy[0]), max(right, busy[-1] + 1)
+            if busy:
+                gap = 0
             elif start is not None:
-                found.append((start, y, left, right))
-                start = None
+                gap += 1
+                if gap > FIELD_INSET:
+                    found.append((start, y - gap + 1, left, right))
+                    start = None
         return found
 
     def widgets(self, fields):
@@ -154,10 +179,9 @@ def test_presses_add_fields_and_a_dragged_password_is_copied():
         "no label above New Password"
 
     grown = [press_new_password(window, count) for count in range(3)]
-    assert len(set(grown)) == 1, f"the window grew by {grown}"
-    field_height = grown[0]
+    assert max(grown) - min(grown) <= 1, f"the window grew by {grown}"
     new_password, fields, exit_button = window.widgets(3)
-    assert fields[1] - fields[0] == 3 * field_height, f"fields: {fields}, each {field_height}"
+    assert spans(fields, sum(grown)), f"fields: {fields}, the window grew by {grown}"
     assert new_password[1] + 5 <= fields[0] and fields[1] + 5 <= exit_button[0]
     assert exit_button[1] + 5 <= window.geometry()[3]
     left, right = fields[2], window.geometry()[2] - fields[3]
@@ -166,7 +190,7 @@ def test_presses_add_fields_and_a_dragged_password_is_copied():
 
     # Select the second password by dragging over it, then copy it; the
     # keyboard's select-all gives the same text.
-    second = (fields[0] + field_height, fields[0] + 2 * field_height, fields[2], fields[3])
+    second = (fields[0] + grown[0], fields[0] + grown[0] + grown[1], fields[2], fields[3])
     window.drag_across(second)
     xdotool("key", "ctrl+c")
     dragged = wait_for("a password on the clipboard", lambda: is_password(clipboard()) and
@@ -215,7 +239,7 @@ def test_each_press_shows_its_field_whatever_sized_the_window_before():
 
     def made_shorter_by_three_fields(window, field_height):
         width = window.geometry()[2]
-        made_shorter(window.wid, 3 * field_height)
+        made_shorter(window.wid, round(3 * field_height))
         return width
     ways = {"untouched": lambda window, field_height: None,
             "widened by 4 px": widened_by_4_px,
@@ -226,34 +250,101 @@ def test_each_press_shows_its_field_whatever_sized_the_window_before():
         resize = ways[name]
         window = start_window()
         grown = [press_new_password(window, count) for count in range(presses_before)]
-        field_height = grown[0] if grown else None
+        field_height = sum(grown) / len(grown) if grown else None
         kept_width = resize(window, field_height)
         wait_for("the resized window settled", window.holds_still)
         given = kept_width or window.geometry()[2]
+        height_before = window.geometry()[3]
         for count in range(presses_before + 1, presses_before + 4):
             new_password, _, _ = window.widgets(count - 1)
             window.click(new_password)
 
             def fields_shown():
-                """The height of the block of fields, once the picture holds still."""
+                """The block of fields, once the picture holds still."""
                 blocks = window.blocks()
                 if len(blocks) < 4 or blocks != window.blocks():
                     return None
                 fields, exit_button = blocks[-2], blocks[-1]
-                shown = fields[1] - fields[0]
-                return shown if fields[1] + 5 <= exit_button[0] and shown % count == 0 else None
+                return fields if fields[1] + 5 <= exit_button[0] else None
+
             def all_fields_shown():
-                shown = fields_shown()
-                return shown if shown and shown == count * (field_height or shown) else None
-            shown = wait_for(f"{name}: field {count} between New Password and Exit",
-                             all_fields_shown)
-            field_height = field_height or shown // count
+                fields = fields_shown()
+                if not fields:
+                    return False
+                # An untouched window grows by each field.
+                if field_height is None:
+                    return spans(fields, window.geometry()[3] - height_before)
+                return spans(fields, count * field_height)
+            wait_for(f"{name}: field {count} between New Password and Exit", all_fields_shown,
+                     seen=lambda: f"the window at {window.geometry()}, its blocks {window.blocks()}, "
+                                  f"a field {field_height} tall")
         width, height = window.geometry()[2:]
         print(f"{name}: given a width of {given}, after the presses {width}x{height}")
         assert width >= given, f"{name}: narrower than given"
         _, _, exit_button = window.widgets(presses_before + 3)
         window.click(exit_button)
         assert exit_status(window.process) == 0
+
+
+def luminance(pixel):
+    """The relative luminance of an sRGB pixel, as WCAG defines it."""
+    def linear(channel):
+        channel /= 255
+        return channel / 12.92 if channel <= 0.04045 else ((channel + 0.055) / 1.055) ** 2.4
+    red, green, blue = (linear(channel) for channel in pixel)
+    return 0.2126 * red + 0.7152 * green + 0.0722 * blue
+
+
+def contrast(first, second):
+    """WCAG's contrast ratio of two luminances, 1 to 21."""
+    return (max(first, second) + 0.05) / (min(first, second) + 0.05)
+
+
+def test_the_window_has_the_style_and_colours_of_the_windows_it_runs_on():
+    # Qt takes its Windows 11 style on Windows 11, with the user's app mode,
+    # and the windowsvista style on Windows 10, which draws light in either
+    # mode. The Windows 11 style rounds the corners of buttons and fields.
+    version, mode, _ = os.environ["WINE_SETTINGS"].split()
+    windows_11 = version == "win11"
+    dark = windows_11 and mode == "dark"
+    window = start_window()
+    press_new_password(window, 0)
+    rows = window.picture()
+    background = tuple(background_of(rows))
+    label, *_ = window.blocks(rows)
+    widgets = window.widgets(1)
+    wanted = "dark" if dark else "light"
+    shade = luminance(background)
+    assert (shade < 0.1) if dark else (shade > 0.7), \
+        f"{version} in {mode} mode: a {wanted} window was asked for, its background is {background}"
+
+    def colours(block):
+        top, bottom, left, right = block
+        return [pixel for row in rows[top:bottom] for pixel in row[left:right]]
+
+    def text_contrast(block, ground):
+        return max(contrast(luminance(ground), luminance(pixel)) for pixel in colours(block))
+    # WCAG's 4.5 for text, against what is behind it: the window's background
+    # for the label, a field's own for its password.
+    assert text_contrast(label, background) >= 4.5, f"the label's text is faint on {background}"
+    field = widgets[1]
+    inside = colours((field[0] + 3, field[1] - 3, field[2] + 3, field[3] - 3))
+    ground = tuple(max(set(inside), key=inside.count))
+    assert (luminance(ground) < 0.1) if dark else (luminance(ground) > 0.7), \
+        f"{version} in {mode} mode: a {wanted} field was asked for, it is {ground}"
+    assert text_contrast(field, ground) >= 4.5, f"the password is faint on {ground}"
+
+    def rounded(block):
+        top, bottom, left, right = block
+        return all(tuple(rows[y][x]) == background for y in (top, bottom - 1)
+                   for x in (left, right - 1))
+    # New Password, which has the focus, has Qt's square focus frame.
+    shapes = [rounded(block) for block in widgets[1:]]
+    assert shapes == [windows_11] * 2, \
+        f"{version}: {'rounded' if windows_11 else 'square'} corners were asked for, " \
+        f"the field and Exit have rounded ones: {shapes}"
+    window.click(widgets[2])
+    assert exit_status(window.process) == 0
 
 
 def main():
