@@ -378,16 +378,17 @@ class Skip(Exception):
 def run_tests(namespace, chosen, devices=None):
     """Runs every test_ function of `namespace`, or the `chosen` ones, each
     reported as passed, failed or skipped (raising Skip); every process a
-    test started is stopped after it. The status is 1 if any failed, and 77
-    (skipped) if every one skipped. `devices`,
+    test started is stopped after it. The status is 1 if any failed or a
+    chosen name is no test's, and 77 (skipped) if every one skipped. `devices`,
     a pair of functions, takes the session's input devices before the first
     test and leaves them after the last, as a desktop has them from the
     start."""
-    tests = [value for name, value in namespace.items()
-             if name.startswith("test_") and (not chosen or name in chosen)]
-    if not tests:
-        print(f"no such test: {chosen}")
+    known = [name for name in namespace if name.startswith("test_")]
+    unknown = [name for name in chosen if name not in known]
+    if unknown:
+        print(f"no such test: {', '.join(unknown)}; the tests are {', '.join(known)}")
         return 1
+    tests = [namespace[name] for name in known if not chosen or name in chosen]
     # ctest stops a session test after 300 s (tests/e2e/CMakeLists.txt), and
     # says nothing of where it was: shortly before, every thread's stack.
     faulthandler.dump_traceback_later(285, exit=True)
