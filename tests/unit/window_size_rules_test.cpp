@@ -51,6 +51,8 @@ const Reports reports[] = {
     {"merged", {{Request, QSize(200, 100)}, {Request, b}, {Answer, QSize(266, 100)}, {Answer, b}}},
     {"the answered size repeated after the next request",
      {{Request, a}, {Answer, a}, {Request, b}, {Answer, a}, {Answer, b}}},
+    {"the same when the answered request was not the oldest in flight",
+     {{Request, a}, {Request, b}, {Answer, b}, {Request, c, b}, {Answer, b}, {Answer, c}}},
     {"rounded by a pixel", {{Request, a}, {Answer, QSize(267, 99)}}},
     {"a hand resize", {{Request, a}, {Answer, a}, {Foreign, QSize(466, 250)}}},
     {"a taller tile, as wide as the window",
