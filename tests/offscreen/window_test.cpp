@@ -416,6 +416,22 @@ TEST_F(Window, RapidPressesKeepTheNaturalSize)
     EXPECT_EQ(top->size(), naturalWindowSize());
 }
 
+// A window system that sizes in steps rounds a request down to one (X at
+// 150 %): answered a pixel short of its natural height, the window asks for
+// a pixel more, and goes on asking for it, so that no field scrolls by a
+// pixel.
+TEST_F(Window, AnswerAPixelShortMakesTheWindowAskForAPixelMore)
+{
+    press(QStringLiteral("New Password"));
+    ASSERT_EQ(top->size(), naturalWindowSize());
+    top->resize(naturalWindowSize() - QSize(0, 1)); // the window system's answer
+    QCoreApplication::processEvents();
+    EXPECT_EQ(top->size(), naturalWindowSize() + QSize(0, 1));
+    press(QStringLiteral("New Password"));
+    EXPECT_EQ(top->size(), naturalWindowSize() + QSize(0, 1));
+    EXPECT_EQ(visibleScrollBar(), nullptr);
+}
+
 // Where the window can move, one that grows past the bottom of the screen
 // moves up, so that "Exit" stays on it.
 TEST_F(Window, WindowNearTheBottomMovesUpAsItGrows)
