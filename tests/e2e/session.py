@@ -324,11 +324,12 @@ RESIZES = [("untouched", 0, untouched), ("widened by 4 px", 0, widened_by_4_px),
 
 def resize_cases(left_out=None):
     """(name, presses before, resize) for every case but those `left_out`,
-    a mapping of a case's name to why the test leaves it out."""
+    a mapping of a case's name to why the test leaves it out; each one left
+    out is named as a skipped case, with its reason."""
     left_out = left_out or {}
     assert set(left_out) <= {name for name, _, _ in RESIZES}, f"cases: {sorted(left_out)}"
     for name, why in left_out.items():
-        print(f"{name}: left out, {why}")
+        print(f"SKIP the resize case {name!r}: left out, {why}")
     return [case for case in RESIZES if case[0] not in left_out]
 
 
