@@ -84,13 +84,18 @@ def wait_for(what, probe, timeout=20.0, seen=None):
 
 def exit_status(process, timeout=20, seen=None):
     """The program's exit status; a program that does not end is stopped,
-    and the failure says what `seen` describes then."""
+    and the failure says what `seen` describes then, or why it could not
+    (a window on its way out may be gone from the accessibility tree)."""
     try:
         return process.wait(timeout)
     except subprocess.TimeoutExpired:
-        details = seen() if seen else None
+        try:
+            details = seen() if seen else None
+        except Exception as raised:
+            details = f"what was seen could not be read: {raised!r}"
         process.kill()
-        raise AssertionError("; ".join(filter(None, ["the program did not end", details])))
+        raise AssertionError("; ".join(filter(None, [f"the program did not end within {timeout} s",
+                                                     details])))
 
 
 def focused(window):
