@@ -179,7 +179,9 @@ INSTANTIATE_TEST_SUITE_P(EveryWay, Crashes,
                                           testing::Bool()),
                          caseName);
 
-// Why the crash cases cannot be told here, or nothing.
+// Why the crash cases cannot be told here, or nothing: for the real
+// program's crash test too (tests/e2e/core_dump_test.py), which asks
+// through --reason-to-skip.
 std::string whyNoCheck()
 {
     std::ifstream patternFile("/proc/sys/kernel/core_pattern");
@@ -205,6 +207,10 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--crash") == 0)
         runChild(argv[2]);
+    if (argc == 2 && std::strcmp(argv[1], "--reason-to-skip") == 0) {
+        std::printf("%s\n", whyNoCheck().c_str());
+        return 0;
+    }
     if (const std::string reason = whyNoCheck(); !reason.empty()) {
         std::printf("skipped: %s\n", reason.c_str());
         return 77;

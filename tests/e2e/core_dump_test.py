@@ -6,11 +6,13 @@ tried on the handler alone by tests/crash/crash_test.cpp; this is the program's
 own start-up installing it.
 
 Usage: core_dump_test.py PROGRAM   (inside tests/harness/x_session);
-KEPT_CORE_LIMIT names the preloaded library."""
+KEPT_CORE_LIMIT names the preloaded library, CRASH_TEST the crash tests'
+program, which says whether the system lets a crash be told."""
 
 import os
 import resource
 import signal
+import subprocess
 import sys
 import tempfile
 
@@ -27,18 +29,20 @@ def core_limits(pid):
     return line.split()[4:6]
 
 
+def reason_to_skip():
+    """Why no crash can be told here, or nothing: the crash tests' own
+    answer (tests/crash/crash_test.cpp), so that both skip alike."""
+    answer = subprocess.run([os.environ["CRASH_TEST"], "--reason-to-skip"], capture_output=True,
+                            text=True, check=True, timeout=20)
+    return answer.stdout.strip()
+
+
 def test_a_crash_writes_no_core_file():
+    if reason := reason_to_skip():
+        raise Skip(reason)
+
     # Started as systemd starts a desktop's programs, with no limit on core
     # files.
-    with open("/proc/sys/kernel/core_pattern") as pattern_file:
-        pattern = pattern_file.read().strip()
-    if pattern.startswith("|"):
-        raise Skip(f"this system hands cores to a program ({pattern.split()[0]}), which would "
-                   "keep a core the test cannot look into")
-    if os.path.isabs(pattern):
-        raise Skip(f"this system writes cores outside the working folder ({pattern}), where "
-                   "the test cannot tell them from others'")
-
     def unlimited_cores():
         resource.setrlimit(resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
     for name, preload, limits in [("the limit lowered", {}, ["0", "0"]),

@@ -13,7 +13,7 @@ import os
 import sys
 
 from desktops import DESKTOPS
-from session import (Skip, copy_by_hand, every_field_in_view_above_exit, exit_status, fields,
+from session import (copy_by_hand, every_field_in_view_above_exit, exit_status, fields,
                      in_view_above_exit, maximised_and_restored, press, press_exit, presses_after,
                      resize_cases, run_tests, started, wait_for, widened_by_4_px)
 
@@ -57,22 +57,22 @@ def test_each_press_shows_every_field_whatever_sized_the_window_before():
     assert not failures, "; ".join(failures)
 
 
-def test_twenty_restores_in_a_row_show_the_first_field():
-    # On X a press's request is answered later, and KWin answers one in a
-    # window someone else sized in two steps; a passing size taken for the
-    # answer once left the first field out of view, in about one run of
-    # five. On Wayland the program takes its size itself, and nothing races.
-    if desktop.wayland:
-        raise Skip("on Wayland the program takes its size itself, and no answer can race a press")
-    for run in range(1, 21):
-        process, window = desktop.start_window()
-        maximised_and_restored(desktop, process, window)
-        widened_by_4_px(desktop, process, window)
-        press(desktop, process, window, 1)
-        wait_for(f"run {run}: the first field in view",
-                 lambda: every_field_in_view_above_exit(desktop, process, window),
-                 seen=lambda: desktop.seen(process, window))
-        press_exit(desktop, process, window)
+# On X a press's request is answered later, and KWin answers one in a
+# window someone else sized in two steps; a passing size taken for the
+# answer once left the first field out of view, in about one run of five.
+# On Wayland the program takes its size itself and no answer can race a
+# press, so there is no such test there.
+if not desktop.wayland:
+    def test_twenty_restores_in_a_row_show_the_first_field():
+        for run in range(1, 21):
+            process, window = desktop.start_window()
+            maximised_and_restored(desktop, process, window)
+            widened_by_4_px(desktop, process, window)
+            press(desktop, process, window, 1)
+            wait_for(f"run {run}: the first field in view",
+                     lambda: every_field_in_view_above_exit(desktop, process, window),
+                     seen=lambda: desktop.seen(process, window))
+            press_exit(desktop, process, window)
 
 
 def main():

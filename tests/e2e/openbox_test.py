@@ -146,11 +146,24 @@ def test_closing_through_the_window_manager_ends_with_success():
 
 
 def test_command_line_is_ignored():
-    # Qt would obey -platform offscreen and show nothing on the X display.
-    process = start(desktop.program, "-platform", "offscreen", "-reverse", "--help")
+    # Qt would obey -platform offscreen and show nothing on the X display,
+    # and -reverse, which mirrors the layout: the fields' scroll bar, shown
+    # once the window is made shorter than its column, would stand at their
+    # left. A program that took --help would print how to use it.
+    process = start(desktop.program, "-platform", "offscreen", "-reverse", "--help",
+                    stdout=subprocess.PIPE, text=True)
     window = window_of(process)
     xdotool("search", "--sync", "--name", f"^{TITLE}$")
+    for count in range(1, 6):
+        press(desktop, process, window, count)
+    desktop.make_shorter(process, window, 3 * extents(fields(window)[0])[3])
+    bar = wait_for("the fields' scroll bar", lambda: next(iter(showing_scroll_bars(window)), None))
+    field_x, _, field_width, _ = extents(fields(window)[0])
+    assert extents(bar)[0] >= field_x + field_width, \
+        f"the scroll bar at x {extents(bar)[0]} is not right of the fields at {field_x}: mirrored"
     press_exit(desktop, process, window)
+    printed = process.stdout.read()
+    assert printed == "", f"the program printed {printed!r}"
 
 
 def test_without_a_display_the_program_says_why_and_fails():

@@ -84,13 +84,18 @@ def wait_for(what, probe, timeout=20.0, seen=None):
 
 def exit_status(process, timeout=20, seen=None):
     """The program's exit status; a program that does not end is stopped,
-    and the failure says what `seen` describes then."""
+    and the failure says what `seen` describes then, or why it could not
+    (a window on its way out may be gone from the accessibility tree)."""
     try:
         return process.wait(timeout)
     except subprocess.TimeoutExpired:
-        details = seen() if seen else None
+        try:
+            details = seen() if seen else None
+        except Exception as raised:
+            details = f"what was seen could not be read: {raised!r}"
         process.kill()
-        raise AssertionError("; ".join(filter(None, ["the program did not end", details])))
+        raise AssertionError("; ".join(filter(None, [f"the program did not end within {timeout} s",
+                                                     details])))
 
 
 def focused(window):
@@ -324,11 +329,12 @@ RESIZES = [("untouched", 0, untouched), ("widened by 4 px", 0, widened_by_4_px),
 
 def resize_cases(left_out=None):
     """(name, presses before, resize) for every case but those `left_out`,
-    a mapping of a case's name to why the test leaves it out."""
+    a mapping of a case's name to why the test leaves it out; each one left
+    out is named as a skipped case, with its reason."""
     left_out = left_out or {}
     assert set(left_out) <= {name for name, _, _ in RESIZES}, f"cases: {sorted(left_out)}"
     for name, why in left_out.items():
-        print(f"{name}: left out, {why}")
+        print(f"SKIP the resize case {name!r}: left out, {why}")
     return [case for case in RESIZES if case[0] not in left_out]
 
 
@@ -378,16 +384,17 @@ class Skip(Exception):
 def run_tests(namespace, chosen, devices=None):
     """Runs every test_ function of `namespace`, or the `chosen` ones, each
     reported as passed, failed or skipped (raising Skip); every process a
-    test started is stopped after it. The status is 1 if any failed, and 77
-    (skipped) if every one skipped. `devices`,
+    test started is stopped after it. The status is 1 if any failed or a
+    chosen name is no test's, and 77 (skipped) if every one skipped. `devices`,
     a pair of functions, takes the session's input devices before the first
     test and leaves them after the last, as a desktop has them from the
     start."""
-    tests = [value for name, value in namespace.items()
-             if name.startswith("test_") and (not chosen or name in chosen)]
-    if not tests:
-        print(f"no such test: {chosen}")
+    known = [name for name in namespace if name.startswith("test_")]
+    unknown = [name for name in chosen if name not in known]
+    if unknown:
+        print(f"no such test: {', '.join(unknown)}; the tests are {', '.join(known)}")
         return 1
+    tests = [namespace[name] for name in known if not chosen or name in chosen]
     # ctest stops a session test after 300 s (tests/e2e/CMakeLists.txt), and
     # says nothing of where it was: shortly before, every thread's stack.
     faulthandler.dump_traceback_later(285, exit=True)

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSysInfo>
 #include <QTimer>
 
 #include <functional>
@@ -75,13 +76,6 @@ TEST_F(Window, FirstPressAddsOnePasswordFieldAboveExit)
     EXPECT_EQ(field->accessibleName(), QStringLiteral("Password 1"));
 }
 
-#ifndef _WIN32
-// The field measured as Qt draws it, on Linux. Under Wine, the fonts differ
-// with Wine's own font collection: Wine 8's Courier New has an average wider
-// than its characters, and under Wine 10 with Qt 6.8 the font asked for as
-// DejaVu Sans Mono came with an average of 6.61 px and characters of 6.98.
-// The code that sizes the field is the same.
-
 // The application's font made monospaced while a window is built, so that
 // every character is as wide as the average one the field is sized by.
 class MonospacedApplicationFont {
@@ -133,6 +127,12 @@ class MonospacedWindow : private MonospacedApplicationFont, public Window {
 // and cuts a 21st, as Qt draws them.
 TEST_F(MonospacedWindow, FieldShowsTwentyCharacters)
 {
+    if (QSysInfo::productType() == QStringLiteral("windows"))
+        GTEST_SKIP() << "under Wine, where the Windows build is tested, no monospaced font has "
+                        "characters as wide as its average (Wine 8's Courier New has an average "
+                        "wider than its characters; under Wine 10 with Qt 6.8 DejaVu Sans Mono "
+                        "came with an average of 6.61 px and characters of 6.98); the code that "
+                        "sizes the field is the same as on Linux, where it is measured";
     press(QStringLiteral("New Password"));
     QLineEdit* field = fields().first();
     const QFontMetricsF metrics(field->font(), field);
@@ -145,8 +145,6 @@ TEST_F(MonospacedWindow, FieldShowsTwentyCharacters)
     EXPECT_NEAR(shownWidth(field, 20) - shownWidth(field, 19), character, 1) << "the 20th is cut";
     EXPECT_LT(shownWidth(field, 21) - shownWidth(field, 20), character - 1) << "a 21st fits whole";
 }
-
-#endif
 
 TEST_F(Window, LaterPressesStackFieldsAndLeaveEarlierOnesAlone)
 {
@@ -416,6 +414,22 @@ TEST_F(Window, RapidPressesKeepTheNaturalSize)
     EXPECT_EQ(top->size(), naturalWindowSize());
     press(QStringLiteral("New Password"));
     EXPECT_EQ(top->size(), naturalWindowSize());
+}
+
+// A window system that sizes in steps rounds a request down to one (X at
+// 150 %): answered a pixel short of its natural height, the window asks for
+// a pixel more, and goes on asking for it, so that no field scrolls by a
+// pixel.
+TEST_F(Window, AnswerAPixelShortMakesTheWindowAskForAPixelMore)
+{
+    press(QStringLiteral("New Password"));
+    ASSERT_EQ(top->size(), naturalWindowSize());
+    top->resize(naturalWindowSize() - QSize(0, 1)); // the window system's answer
+    QCoreApplication::processEvents();
+    EXPECT_EQ(top->size(), naturalWindowSize() + QSize(0, 1));
+    press(QStringLiteral("New Password"));
+    EXPECT_EQ(top->size(), naturalWindowSize() + QSize(0, 1));
+    EXPECT_EQ(visibleScrollBar(), nullptr);
 }
 
 // Where the window can move, one that grows past the bottom of the screen
