@@ -515,30 +515,42 @@ class GnomeWayland(Gnome):
         self.decoration = None
 
         def held_still():
-            frame = self.surface(process)
+            frame = self.frame(process)
             width, height = extents(window)[2:]
             # Held still for a while: that no further change comes cannot be seen.
             time.sleep(0.2)
-            return (frame == self.surface(process)
+            return (frame == self.frame(process)
                     and (width, height) == extents(window)[2:] and frame)
         frame = wait_for("a window that holds still", held_still)
         width, height = extents(window)[2:]
         side = (frame[2] - width) // 2
         self.decoration = (side, side, frame[3] - height - side, side)
 
-    def surface(self, process):
-        """The window as the screen shows it: the surface's own box (the
-        buffer rect, which holds the borders Qt draws). Mutter's frame rect
-        can lag a commit behind it: after a restore it was seen to keep the
-        maximised size for more than 20 s while the screen showed the
-        restored window whole, at scale 2 and, on a busy machine, at scale 1."""
-        return self.frame(process, "get_buffer_rect")
+    def boxes(self, process):
+        """Mutter's window geometry (its frame rect: what it snaps, tiles,
+        restores, resizes by its edges and takes in a window screenshot)
+        and the surface's own box (the buffer rect: what the screen shows),
+        each as x, y, width, height; Qt's borders are inside both."""
+        return self.on_window(process, "[w.get_frame_rect(), w.get_buffer_rect()].map("
+                                       "r => [r.x, r.y, r.width, r.height])")
 
     def shown(self, process):
-        box = self.surface(process)
+        box = self.frame(process)
         if not box or not self.decoration:
             return box
         return within_frame(box, *self.decoration)
+
+    def settled(self, process, window):
+        """Mutter's geometry, the surface's box and Qt's size agree."""
+        boxes = self.boxes(process)
+        return (boxes and boxes[0] == boxes[1]
+                and within_frame(boxes[0], *self.decoration)[2:] == extents(window)[2:])
+
+    def seen(self, process, window):
+        geometry, surface = self.boxes(process) or (None, None)
+        return (f"mutter's geometry is {geometry}, the surface's box {surface} (each with Qt's "
+                f"borders {self.decoration}: left, right, top, bottom), Qt's window "
+                f"{extents(window)}; {super().seen(process, window)}")
 
     def copy(self):
         press_keys(self.pointer, [(29, True), (46, True), (46, False), (29, False)])  # Ctrl, C

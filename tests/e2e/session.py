@@ -61,9 +61,10 @@ def is_password(text):
 
 
 def wait_for(what, probe, timeout=20.0, seen=None):
-    """What `probe` returns once it is true. A timeout says what the probe
-    last raised, if anything (the accessibility tree changes under us, so
-    a probe may fail on the way), and what `seen` describes then."""
+    """What `probe` returns once it is true. A timeout says how long it
+    waited, what the probe last raised, if anything (the accessibility tree
+    changes under us, so a probe may fail on the way), and what `seen`
+    describes then."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         try:
@@ -79,7 +80,8 @@ def wait_for(what, probe, timeout=20.0, seen=None):
             details.append(seen())
         except Exception as raised:
             details.append(f"what was seen could not be read: {raised!r}")
-    raise AssertionError("; ".join([f"timed out waiting for {what}", *details]))
+    raise AssertionError("; ".join([f"timed out after {timeout:g} s waiting for {what}",
+                                    *details]))
 
 
 def exit_status(process, timeout=20, seen=None):
