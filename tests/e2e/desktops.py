@@ -261,9 +261,10 @@ class Compositor:
         self.fake_input = fake_input
         self.pointer = XPointer()
 
-    def start_window(self):
-        process = start(self.program,
-                        extra_environment={"QT_QPA_PLATFORM": "wayland" if self.wayland else "xcb"})
+    def start_window(self, environment=None):
+        """The program started with Qt's settings in `environment`, if any."""
+        process = start(self.program, extra_environment={
+            "QT_QPA_PLATFORM": "wayland" if self.wayland else "xcb", **(environment or {})})
         window = window_of(process)
         wait_for("the window on the screen", lambda: self.shown(process))
         return process, window
@@ -386,8 +387,8 @@ def press_keys(device, keys):
 
 
 class Gnome(Compositor):
-    def start_window(self):
-        process, window = super().start_window()
+    def start_window(self, environment=None):
+        process, window = super().start_window(environment)
         # gnome-shell opens on its overview once it has started, and the
         # overview would take the clicks.
         wait_for("gnome-shell's start", lambda: gnome("return !Main.layoutManager._startingUp;"))
@@ -506,8 +507,8 @@ class GnomeWayland(Gnome):
         super().__init__(program, fake_input)
         self.decoration = None
 
-    def start_window(self):
-        process, window = super().start_window()
+    def start_window(self, environment=None):
+        process, window = super().start_window(environment)
         self.learn_decoration(process, window)
         return process, window
 
