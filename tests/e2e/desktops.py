@@ -465,6 +465,14 @@ class RemoteDesktop:
         return tuple(gnome("return global.get_pointer().slice(0, 2);"))
 
     def move(self, x, y):
+        """To the point, from a pixel beside it if the pointer is there: mutter
+        tells a window where the pointer is over it only as it moves, and
+        the window may have changed under a pointer held still."""
+        if self.position() == (x, y):
+            self.move_to(x + (1 if x == 0 else -1), y)
+        self.move_to(x, y)
+
+    def move_to(self, x, y):
         tries = []
         while (at := self.position()) != (x, y):
             assert len(tries) < 3, f"the pointer went from {tries} to {at}, not to {(x, y)}"
@@ -531,9 +539,13 @@ class GnomeWayland(Gnome):
         """Mutter's window geometry (its frame rect: what it snaps, tiles,
         restores, resizes by its edges and takes in a window screenshot)
         and the surface's own box (the buffer rect: what the screen shows),
-        each as x, y, width, height; Qt's borders are inside both."""
-        return self.on_window(process, "[w.get_frame_rect(), w.get_buffer_rect()].map("
-                                       "r => [r.x, r.y, r.width, r.height])")
+        each as x, y, width, height (Qt's borders are inside both), and
+        whether gnome-shell still animates a maximise or restore of the
+        window: until then the window is drawn scaled and moved, and the
+        pointer meets it there."""
+        return self.on_window(process, "[...[w.get_frame_rect(), w.get_buffer_rect()].map("
+                                       "r => [r.x, r.y, r.width, r.height]), "
+                                       "Boolean(w.get_compositor_private().__animationInfo)]")
 
     def shown(self, process):
         box = self.frame(process)
@@ -542,16 +554,21 @@ class GnomeWayland(Gnome):
         return within_frame(box, *self.decoration)
 
     def settled(self, process, window):
-        """Mutter's geometry, the surface's box and Qt's size agree."""
+        """Mutter's geometry, the surface's box and Qt's size agree, and the
+        window is drawn at that place."""
         boxes = self.boxes(process)
-        return (boxes and boxes[0] == boxes[1]
-                and within_frame(boxes[0], *self.decoration)[2:] == extents(window)[2:])
+        if not boxes:
+            return False
+        geometry, surface, animated = boxes
+        return (geometry == surface and not animated
+                and within_frame(geometry, *self.decoration)[2:] == extents(window)[2:])
 
     def seen(self, process, window):
-        geometry, surface = self.boxes(process) or (None, None)
+        geometry, surface, animated = self.boxes(process) or (None, None, None)
         return (f"mutter's geometry is {geometry}, the surface's box {surface} (each with Qt's "
                 f"borders {self.decoration}: left, right, top, bottom), Qt's window "
-                f"{extents(window)}; {super().seen(process, window)}")
+                f"{extents(window)}, {'still' if animated else 'not'} animated; "
+                f"{super().seen(process, window)}")
 
     def copy(self):
         press_keys(self.pointer, [(29, True), (46, True), (46, False), (29, False)])  # Ctrl, C

@@ -90,7 +90,10 @@ def exit_status(process, timeout=20, seen=None):
     try:
         return process.wait(timeout)
     except subprocess.TimeoutExpired:
-        details = seen() if seen else None
+        try:
+            details = seen() if seen else None
+        except Exception as raised:
+            details = f"what was seen could not be read: {raised!r}"
         process.kill()
         raise AssertionError("; ".join(filter(None, ["the program did not end", details])))
 
