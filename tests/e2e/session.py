@@ -237,7 +237,20 @@ def copy_by_hand(desktop, process, window, field):
     assert is_password(password)
     drag_over(desktop, process, window, field)
     desktop.copy()
-    wait_for("the password on the clipboard", lambda: clipboard() == password)
+    wait_for("the password on the clipboard", lambda: clipboard() == password,
+             seen=lambda: what_was_copied(window, field, password))
+
+
+def what_was_copied(window, field, password):
+    """What the clipboard and the field hold, without the password itself."""
+    copied = clipboard()
+    held = "no text" if copied is None else "the password" if copied == password else "another text"
+    text = field.queryText()
+    selections = [text.getSelection(i) for i in range(text.getNSelections())]
+    return (f"the clipboard holds {held}, the field "
+            f"{'its password' if text_of(field) == password else 'another text'} with the "
+            f"selections {selections} of its {len(password)} characters, and the focus is on "
+            f"{focused(window)!r}")
 
 
 def press(desktop, process, window, count):
