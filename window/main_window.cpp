@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "announcement.h"
+#include "compositor_geometry.h"
 #include "field_column.h"
 #include "password_generator.h"
 #include "secure_random.h"
@@ -102,6 +103,7 @@ std::unique_ptr<QWidget> buildMainWindow()
     // stays at its bottom edge.
     column->addWidget(createFieldColumn(top), 1, Qt::AlignHCenter);
     followWindowSize(top);
+    keepCompositorGeometry(top);
 
     ExitButton = new QPushButton(QStringLiteral("Exit"), top);
     ExitButton->setObjectName(QStringLiteral("ExitButton"));

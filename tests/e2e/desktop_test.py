@@ -57,6 +57,24 @@ def test_each_press_shows_every_field_whatever_sized_the_window_before():
     assert not failures, "; ".join(failures)
 
 
+# Frame callbacks are Wayland's.
+if desktop.wayland:
+    def test_frame_callbacks_late_leave_the_compositor_no_old_size():
+        # Qt holds a Wayland window unexposed while a frame callback is late by
+        # its timeout, 100 ms, as on a busy machine; at 1 ms every callback is
+        # late. The compositor must still have every size the window takes,
+        # maximised, restored and after each press: on GNOME its geometry, the
+        # surface's box and Qt's size all agree.
+        process, window = desktop.start_window({"QT_WAYLAND_FRAME_CALLBACK_TIMEOUT": "1"})
+        maximised_and_restored(desktop, process, window)
+        for count in (1, 2, 3):
+            press(desktop, process, window, count)
+            wait_for(f"every field in view above Exit after press {count}",
+                     lambda: every_field_in_view_above_exit(desktop, process, window),
+                     seen=lambda: desktop.seen(process, window))
+        press_exit(desktop, process, window)
+
+
 # On X a press's request is answered later, and KWin answers one in a
 # window someone else sized in two steps; a passing size taken for the
 # answer once left the first field out of view, in about one run of five.

@@ -261,9 +261,10 @@ class Compositor:
         self.fake_input = fake_input
         self.pointer = XPointer()
 
-    def start_window(self):
-        process = start(self.program,
-                        extra_environment={"QT_QPA_PLATFORM": "wayland" if self.wayland else "xcb"})
+    def start_window(self, environment=None):
+        """The program started with Qt's settings in `environment`, if any."""
+        process = start(self.program, extra_environment={
+            "QT_QPA_PLATFORM": "wayland" if self.wayland else "xcb", **(environment or {})})
         window = window_of(process)
         wait_for("the window on the screen", lambda: self.shown(process))
         return process, window
@@ -386,8 +387,8 @@ def press_keys(device, keys):
 
 
 class Gnome(Compositor):
-    def start_window(self):
-        process, window = super().start_window()
+    def start_window(self, environment=None):
+        process, window = super().start_window(environment)
         # gnome-shell opens on its overview once it has started, and the
         # overview would take the clicks.
         wait_for("gnome-shell's start", lambda: gnome("return !Main.layoutManager._startingUp;"))
@@ -464,6 +465,14 @@ class RemoteDesktop:
         return tuple(gnome("return global.get_pointer().slice(0, 2);"))
 
     def move(self, x, y):
+        """To the point, from a pixel beside it if the pointer is there: mutter
+        tells a window where the pointer is over it only as it moves, and
+        the window may have changed under a pointer held still."""
+        if self.position() == (x, y):
+            self.move_to(x + (1 if x == 0 else -1), y)
+        self.move_to(x, y)
+
+    def move_to(self, x, y):
         tries = []
         while (at := self.position()) != (x, y):
             assert len(tries) < 3, f"the pointer went from {tries} to {at}, not to {(x, y)}"
@@ -506,8 +515,8 @@ class GnomeWayland(Gnome):
         super().__init__(program, fake_input)
         self.decoration = None
 
-    def start_window(self):
-        process, window = super().start_window()
+    def start_window(self, environment=None):
+        process, window = super().start_window(environment)
         self.learn_decoration(process, window)
         return process, window
 
@@ -515,30 +524,51 @@ class GnomeWayland(Gnome):
         self.decoration = None
 
         def held_still():
-            frame = self.surface(process)
+            frame = self.frame(process)
             width, height = extents(window)[2:]
             # Held still for a while: that no further change comes cannot be seen.
             time.sleep(0.2)
-            return (frame == self.surface(process)
+            return (frame == self.frame(process)
                     and (width, height) == extents(window)[2:] and frame)
         frame = wait_for("a window that holds still", held_still)
         width, height = extents(window)[2:]
         side = (frame[2] - width) // 2
         self.decoration = (side, side, frame[3] - height - side, side)
 
-    def surface(self, process):
-        """The window as the screen shows it: the surface's own box (the
-        buffer rect, which holds the borders Qt draws). Mutter's frame rect
-        can lag a commit behind it: after a restore it was seen to keep the
-        maximised size for more than 20 s while the screen showed the
-        restored window whole, at scale 2 and, on a busy machine, at scale 1."""
-        return self.frame(process, "get_buffer_rect")
+    def boxes(self, process):
+        """Mutter's window geometry (its frame rect: what it snaps, tiles,
+        restores, resizes by its edges and takes in a window screenshot)
+        and the surface's own box (the buffer rect: what the screen shows),
+        each as x, y, width, height (Qt's borders are inside both), and
+        whether gnome-shell still animates a maximise or restore of the
+        window: until then the window is drawn scaled and moved, and the
+        pointer meets it there."""
+        return self.on_window(process, "[...[w.get_frame_rect(), w.get_buffer_rect()].map("
+                                       "r => [r.x, r.y, r.width, r.height]), "
+                                       "Boolean(w.get_compositor_private().__animationInfo)]")
 
     def shown(self, process):
-        box = self.surface(process)
+        box = self.frame(process)
         if not box or not self.decoration:
             return box
         return within_frame(box, *self.decoration)
+
+    def settled(self, process, window):
+        """Mutter's geometry, the surface's box and Qt's size agree, and the
+        window is drawn at that place."""
+        boxes = self.boxes(process)
+        if not boxes:
+            return False
+        geometry, surface, animated = boxes
+        return (geometry == surface and not animated
+                and within_frame(geometry, *self.decoration)[2:] == extents(window)[2:])
+
+    def seen(self, process, window):
+        geometry, surface, animated = self.boxes(process) or (None, None, None)
+        return (f"mutter's geometry is {geometry}, the surface's box {surface} (each with Qt's "
+                f"borders {self.decoration}: left, right, top, bottom), Qt's window "
+                f"{extents(window)}, {'still' if animated else 'not'} animated; "
+                f"{super().seen(process, window)}")
 
     def copy(self):
         press_keys(self.pointer, [(29, True), (46, True), (46, False), (29, False)])  # Ctrl, C

@@ -61,9 +61,10 @@ def is_password(text):
 
 
 def wait_for(what, probe, timeout=20.0, seen=None):
-    """What `probe` returns once it is true. A timeout says what the probe
-    last raised, if anything (the accessibility tree changes under us, so
-    a probe may fail on the way), and what `seen` describes then."""
+    """What `probe` returns once it is true. A timeout says how long it
+    waited, what the probe last raised, if anything (the accessibility tree
+    changes under us, so a probe may fail on the way), and what `seen`
+    describes then."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         try:
@@ -79,7 +80,8 @@ def wait_for(what, probe, timeout=20.0, seen=None):
             details.append(seen())
         except Exception as raised:
             details.append(f"what was seen could not be read: {raised!r}")
-    raise AssertionError("; ".join([f"timed out waiting for {what}", *details]))
+    raise AssertionError("; ".join([f"timed out after {timeout:g} s waiting for {what}",
+                                    *details]))
 
 
 def exit_status(process, timeout=20, seen=None):
@@ -237,7 +239,20 @@ def copy_by_hand(desktop, process, window, field):
     assert is_password(password)
     drag_over(desktop, process, window, field)
     desktop.copy()
-    wait_for("the password on the clipboard", lambda: clipboard() == password)
+    wait_for("the password on the clipboard", lambda: clipboard() == password,
+             seen=lambda: what_was_copied(window, field, password))
+
+
+def what_was_copied(window, field, password):
+    """What the clipboard and the field hold, without the password itself."""
+    copied = clipboard()
+    held = "no text" if copied is None else "the password" if copied == password else "another text"
+    text = field.queryText()
+    selections = [text.getSelection(i) for i in range(text.getNSelections())]
+    return (f"the clipboard holds {held}, the field "
+            f"{'its password' if text_of(field) == password else 'another text'} with the "
+            f"selections {selections} of its {len(password)} characters, and the focus is on "
+            f"{focused(window)!r}")
 
 
 def press(desktop, process, window, count):
