@@ -381,6 +381,12 @@ def within_frame(box, left, right, top, bottom):
     return x + left, y + top, width - left - right, height - top - bottom
 
 
+def margins_between(outer, inner):
+    """Left, right, top and bottom margins of a box around another."""
+    return (inner[0] - outer[0], outer[0] + outer[2] - inner[0] - inner[2],
+            inner[1] - outer[1], outer[1] + outer[3] - inner[1] - inner[3])
+
+
 def press_keys(device, keys):
     for code, pressed in keys:
         device.key(code, pressed)
@@ -507,13 +513,16 @@ class GnomeWayland(Gnome):
     interface for the mouse and keyboard. Qt draws the window's title bar
     and borders itself, so that mutter's window holds them; as the program
     starts, they are what the window has beyond its content: borders alike
-    on the left, right and bottom."""
+    on the left, right and bottom. Qt may draw a shadow around them too,
+    outside mutter's window geometry but inside the surface: the margin
+    between the two, as the program starts, is the shadow's."""
 
     wayland = True
 
     def __init__(self, program, fake_input):
         super().__init__(program, fake_input)
         self.decoration = None
+        self.shadow = None
 
     def start_window(self, environment=None):
         process, window = super().start_window(environment)
@@ -534,12 +543,15 @@ class GnomeWayland(Gnome):
         width, height = extents(window)[2:]
         side = (frame[2] - width) // 2
         self.decoration = (side, side, frame[3] - height - side, side)
+        geometry, surface = self.boxes(process)[:2]
+        self.shadow = margins_between(surface, geometry)
 
     def boxes(self, process):
         """Mutter's window geometry (its frame rect: what it snaps, tiles,
         restores, resizes by its edges and takes in a window screenshot)
         and the surface's own box (the buffer rect: what the screen shows),
-        each as x, y, width, height (Qt's borders are inside both), and
+        each as x, y, width, height (Qt's borders are inside both, its
+        shadow inside the surface's only), and
         whether gnome-shell still animates a maximise or restore of the
         window: until then the window is drawn scaled and moved, and the
         pointer meets it there."""
@@ -554,19 +566,20 @@ class GnomeWayland(Gnome):
         return within_frame(box, *self.decoration)
 
     def settled(self, process, window):
-        """Mutter's geometry, the surface's box and Qt's size agree, and the
-        window is drawn at that place."""
+        """Mutter's geometry, the surface's box (less the shadow) and Qt's
+        size agree, and the window is drawn at that place."""
         boxes = self.boxes(process)
         if not boxes:
             return False
         geometry, surface, animated = boxes
-        return (geometry == surface and not animated
+        return (within_frame(surface, *self.shadow) == tuple(geometry) and not animated
                 and within_frame(geometry, *self.decoration)[2:] == extents(window)[2:])
 
     def seen(self, process, window):
         geometry, surface, animated = self.boxes(process) or (None, None, None)
         return (f"mutter's geometry is {geometry}, the surface's box {surface} (each with Qt's "
-                f"borders {self.decoration}: left, right, top, bottom), Qt's window "
+                f"borders {self.decoration} and the surface's shadow {self.shadow}: left, right, "
+                f"top, bottom), Qt's window "
                 f"{extents(window)}, {'still' if animated else 'not'} animated; "
                 f"{super().seen(process, window)}")
 
