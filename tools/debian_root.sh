@@ -8,6 +8,9 @@
 #                           ended, deletes its scratch folder
 #   enter_root SUITE        makes $scratch/root a fresh copy, with /proc and
 #                           a /dev of its own
+#   take_turn SUITE         waits until no other tool makes that minimal
+#                           Debian or runs apt on its kept downloads and lists
+#                           (give_turn ends the turn)
 #   in_root COMMAND...      runs a command there, with a clean environment
 #   in_root_offline COMMAND...  the same in a network namespace of its own,
 #                           with only a loopback device
@@ -85,6 +88,17 @@ enter_root() {
     mount -t proc proc "$root/proc"
     own_dev "$root/dev"
     cp /etc/resolv.conf "$root/etc/resolv.conf"
+}
+
+# Tools beside each other share the minimal Debian and apt's downloads and
+# lists: apt gives up, rather than waits, on another's lock.
+take_turn() {
+    exec {debian_cache_turn}>"$debian_root_cache/debian-$1.lock"
+    flock "$debian_cache_turn"
+}
+
+give_turn() {
+    exec {debian_cache_turn}>&-
 }
 
 in_root() {
