@@ -85,6 +85,9 @@ enter_root() {
         touch "$base/.complete"
     fi
     cp -a "$base" "$root"
+    # A mount point of its own, so that a tool run inside the root can make
+    # its mounts private in turn (tools/windows-root in a Debian 12 root).
+    mount --bind "$root" "$root"
     mount -t proc proc "$root/proc"
     own_dev "$root/dev"
     cp /etc/resolv.conf "$root/etc/resolv.conf"
