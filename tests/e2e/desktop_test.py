@@ -15,7 +15,7 @@ import sys
 from desktops import DESKTOPS
 from session import (copy_by_hand, every_field_in_view_above_exit, exit_status, fields,
                      in_view_above_exit, maximised_and_restored, press, press_exit, presses_after,
-                     resize_cases, run_tests, started, wait_for, widened_by_4_px)
+                     resize_cases, run_tests, stop_started, wait_for, widened_by_4_px)
 
 desktop = DESKTOPS[sys.argv[1]](os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3]))
 
@@ -52,8 +52,7 @@ def test_each_press_shows_every_field_whatever_sized_the_window_before():
         except AssertionError as error:
             failures.append(str(error))
         finally:
-            for process in started:
-                process.kill()
+            stop_started()
     assert not failures, "; ".join(failures)
 
 
@@ -75,11 +74,11 @@ if desktop.wayland:
         press_exit(desktop, process, window)
 
 
-# On X a press's request is answered later, and KWin answers one in a
-# window someone else sized in two steps; a passing size taken for the
-# answer once left the first field out of view, in about one run of five.
-# On Wayland the program takes its size itself and no answer can race a
-# press, so there is no such test there.
+# On X the window manager answers a press's request later, and KWin
+# answers one for a window someone else sized in two steps on the way: the
+# first field must come into view however the answers fall, so the test
+# repeats. On Wayland the program takes its size itself and no answer can
+# race a press, so there is no such test there.
 if not desktop.wayland:
     def test_twenty_restores_in_a_row_show_the_first_field():
         for run in range(1, 21):
