@@ -107,16 +107,18 @@ def focused(window):
         window, lambda node: node.getState().contains(pyatspi.STATE_FOCUSED))), None)
 
 
+def titled_frames(process):
+    """The frames of `process` in the accessibility tree that bear the
+    program's title: its window, and its message if one is shown."""
+    return [frame for app in pyatspi.Registry.getDesktop(0)
+            if app is not None and app.get_process_id() == process.pid
+            for frame in app if frame is not None and frame.name == TITLE]
+
+
 def window_of(process):
     """The program's frame in the accessibility tree."""
-    def probe():
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is not None and app.get_process_id() == process.pid:
-                for frame in app:
-                    if frame is not None and frame.name == TITLE:
-                        return frame
-        return None
-    return wait_for("the window in the accessibility tree", probe)
+    return wait_for("the window in the accessibility tree",
+                    lambda: next(iter(titled_frames(process)), None))
 
 
 def descendants(window, role):
