@@ -1,8 +1,8 @@
 """The desktops the session tests run on, one adapter each, which answers
-what the user's steps in session.py ask of its window system: openbox on X,
-sway, and KDE Plasma (KWin) and GNOME (gnome-shell) each on Wayland and
-X11, GNOME also at scale 2. A new desktop is one more adapter here, and a
-line in tests/harness/desktops for a session of its own."""
+what the user's steps in session.py ask of its window system (Desktop):
+openbox on X, sway, and KDE Plasma (KWin) and GNOME (gnome-shell) each on
+Wayland and X11, GNOME also at scale 2. A new desktop is one more adapter
+here, and a line in tests/harness/desktops for a session of its own."""
 
 import json
 import os
@@ -10,18 +10,77 @@ import subprocess
 import tempfile
 import time
 import uuid
+from abc import ABC, abstractmethod
 
 from gi.repository import Gio, GLib
 
-from session import (TITLE, InputProgram, button, extents, fields, focused, start, wait_for,
+from session import (TITLE, InputProgram, KeyCodes, button, extents, fields, focused, start, wait_for,
                      window_of)
 from x_windows import (frame_extents, geometry, made_shorter, main_window_id,
                        maximised_and_restored, properties, run, size, titled_windows, widened_by,
                        xdotool)
 
 
-class XPointer:
-    """The X server's own pointer, moved by xdotool."""
+class Desktop(ABC):
+    """What every desktop answers. Its devices:
+      mouse     moves to a point of the screen, move(x, y), and holds the
+                left button down or up, button(pressed)
+      keyboard  presses Ctrl+C, copy(); unless the desktop has one apart,
+                the device that is also its mouse
+    and, where its tests ask for them, make_shorter(process, window, by)
+    and close(process), as the window manager does them at a user's hand."""
+
+    wayland = False
+    mouse = None
+
+    def __init__(self, program):
+        self.program = program
+
+    @property
+    def keyboard(self):
+        return self.mouse
+
+    def take_devices(self):
+        """Takes the session's mouse and keyboard, there before the first
+        window: a desktop whose devices are the display server's has none
+        to take."""
+
+    def leave_devices(self):
+        """Leaves them again, after the last window."""
+
+    @abstractmethod
+    def start_window(self):
+        """Starts the program; its process and its window."""
+
+    @abstractmethod
+    def settled(self, process, window):
+        """Whether the window system shows the window where and as large as
+        the program has it."""
+
+    @abstractmethod
+    def on_screen(self, process, node):
+        """A widget's box in the screen's pixels."""
+
+    @abstractmethod
+    def seen(self, process, window):
+        """What the window system and the program show, for a failure."""
+
+    @abstractmethod
+    def shown_size(self, process):
+        """The window's content size as the window system shows it."""
+
+    @abstractmethod
+    def widen(self, process, window, by):
+        """As the window manager does it at a user's hand, done once the
+        window system shows it."""
+
+    @abstractmethod
+    def maximise_and_restore(self, process, window):
+        """As widen."""
+
+
+class XInput:
+    """The X server's own mouse and keyboard, driven by xdotool."""
 
     def move(self, x, y):
         # No --sync: it waits for the pointer to move, and when it is
@@ -31,16 +90,20 @@ class XPointer:
     def button(self, pressed):
         xdotool("mousedown" if pressed else "mouseup", "1")
 
+    def copy(self):
+        xdotool("key", "ctrl+c")
 
-class Openbox:
+
+class Openbox(Desktop):
     """openbox on an Xvfb of the session's own (tests/harness/x_session). At
     a scale factor, Qt 6.4 gives places in the accessibility tree in its
     own scaled pixels; X has them in the screen's."""
 
+    mouse = XInput()
+
     def __init__(self, program):
-        self.program = program
+        super().__init__(program)
         self.scale = float(os.environ.get("QT_SCALE_FACTOR", "1"))
-        self.pointer = XPointer()
 
     def start_window(self, program=None, **options):
         process = start(program or self.program, **options)
@@ -61,9 +124,6 @@ class Openbox:
     def shown_size(self, process):
         return size(main_window_id(process))
 
-    def copy(self):
-        xdotool("key", "ctrl+c")
-
     def widen(self, process, window, by):
         widened_by(main_window_id(process), by)
 
@@ -76,29 +136,47 @@ class Openbox:
     def close(self, process):
         run("wmctrl", "-i", "-c", main_window_id(process))
 
-    def take_devices(self):
-        pass
-
-    def leave_devices(self):
-        pass
-
 
 def swaymsg(*arguments):
     return subprocess.run(["swaymsg", *arguments], check=True, capture_output=True,
                           text=True).stdout
 
 
-class Sway:
+class Wtype:
+    """A keyboard for sway, which is wtype: one that presses only a pause is
+    a keyboard that types nothing, for the whole run; each later wtype adds
+    only its keys."""
+
+    def __init__(self):
+        self.held = subprocess.Popen(["wtype", "-s", "2000000000"])
+
+    def keys(self, *arguments):
+        subprocess.run(["wtype", *arguments], check=True)
+
+    def copy(self):
+        self.keys("-M", "ctrl", "c", "-m", "ctrl")
+
+    def stop(self):
+        self.held.kill()
+        self.held.wait()
+
+
+class Sway(Desktop):
     """A headless sway (tests/harness/wayland_session), with a keyboard
     (wtype) and a mouse (the harness's virtual-pointer: a headless sway has
     no devices of its own). On Wayland AT-SPI gives positions within the
     window; sway tells where the window is."""
 
+    wayland = True
+
     def __init__(self, program, virtual_pointer):
-        self.program = program
+        super().__init__(program)
         self.virtual_pointer = virtual_pointer
-        self.pointer = None
-        self.keyboard = None
+        self.wtype = None
+
+    @property
+    def keyboard(self):
+        return self.wtype
 
     def start_window(self, floating=True):
         swaymsg(f'for_window [title="^{TITLE}$"] floating {"enable" if floating else "disable"}')
@@ -144,12 +222,6 @@ class Sway:
     def shown_size(self, process):
         return self.content(process)[2:]
 
-    def keys(self, *arguments):
-        subprocess.run(["wtype", *arguments], check=True)
-
-    def copy(self):
-        self.keys("-M", "ctrl", "c", "-m", "ctrl")
-
     def outer_size(self, process):
         """The floating window's size with sway's frame, as sway's resize sets it."""
         rect = self.node_of(process)["rect"]
@@ -187,15 +259,13 @@ class Sway:
     def take_devices(self):
         """A keyboard and a mouse for the whole run, as a desktop has them from
         the start: each window takes them as it appears, not while keys or
-        clicks are already coming. wtype with only a pause is a keyboard that
-        types nothing; each later wtype adds only its keys."""
-        self.keyboard = subprocess.Popen(["wtype", "-s", "2000000000"])
-        self.pointer = InputProgram(self.virtual_pointer, *map(str, self.screen()))
+        clicks are already coming."""
+        self.wtype = Wtype()
+        self.mouse = InputProgram(self.virtual_pointer, *map(str, self.screen()))
 
     def leave_devices(self):
-        self.keyboard.kill()
-        self.keyboard.wait()
-        self.pointer.stop()
+        self.wtype.stop()
+        self.mouse.stop()
 
 
 # KDE Plasma and GNOME, each in a session of its own
@@ -248,18 +318,17 @@ def frame_extents_of(process):
                 if properties(wid, "_NET_WM_PID").get("_NET_WM_PID") == str(process.pid))
 
 
-class Compositor:
+class Compositor(Desktop):
     """What KWin and gnome-shell have in common: the window as the
     compositor shows it (`shown`, its content area on the screen), sizes
     set through the compositor's own scripting, and the mouse and keyboard
-    of the session's kind."""
+    of the session's kind: on X11 the X server's."""
 
-    wayland = False
+    mouse = XInput()
 
     def __init__(self, program, fake_input):
-        self.program = program
+        super().__init__(program)
         self.fake_input = fake_input
-        self.pointer = XPointer()
 
     def start_window(self, environment=None):
         """The program started with Qt's settings in `environment`, if any."""
@@ -293,9 +362,6 @@ class Compositor:
     def shown_size(self, process):
         return self.shown(process)[2:]
 
-    def copy(self):
-        xdotool("key", "ctrl+c")
-
     def resized(self, process, window, what, size_fits):
         """Waits until the compositor's window and the program's both have a
         size that `size_fits`: a further change asked for before the program
@@ -315,12 +381,6 @@ class Compositor:
         self.resized(process, window, "the maximised window", lambda size: size[0] > width * 3)
         self.maximise(process, False)
         self.resized(process, window, "the restored window", lambda size: size[0] < width * 3)
-
-    def take_devices(self):
-        pass
-
-    def leave_devices(self):
-        pass
 
 
 class KWin(Compositor):
@@ -358,16 +418,13 @@ class KWinWayland(KWin):
     def shown(self, process):
         return self.compositor_box(process, "bufferGeometry")
 
-    def copy(self):
-        press_keys(self.pointer, [(29, True), (46, True), (46, False), (29, False)])  # Ctrl, C
-
     def take_devices(self):
         """The devices exist before any window appears, as a desktop's do: a
         window that gets them later sees keys already held."""
-        self.pointer = InputProgram(self.fake_input)
+        self.mouse = InputProgram(self.fake_input)
 
     def leave_devices(self):
-        self.pointer.stop()
+        self.mouse.stop()
 
 
 class KWinX11(KWin):
@@ -385,11 +442,6 @@ def margins_between(outer, inner):
     """Left, right, top and bottom margins of a box around another."""
     return (inner[0] - outer[0], outer[0] + outer[2] - inner[0] - inner[2],
             inner[1] - outer[1], outer[1] + outer[3] - inner[1] - inner[3])
-
-
-def press_keys(device, keys):
-    for code, pressed in keys:
-        device.key(code, pressed)
 
 
 class Gnome(Compositor):
@@ -437,7 +489,7 @@ BUTTON1_MASK = 1 << 8
 MODIFIER_MASKS = {42: 1 << 0, 29: 1 << 2}  # Shift, Ctrl
 
 
-class RemoteDesktop:
+class RemoteDesktop(KeyCodes):
     """A mouse and keyboard for gnome-shell on Wayland: a session of mutter's
     remote desktop interface, which lives as long as this connection. Its
     pointer moves only relatively without a screen cast, and a barrier can
@@ -583,14 +635,11 @@ class GnomeWayland(Gnome):
                 f"{extents(window)}, {'still' if animated else 'not'} animated; "
                 f"{super().seen(process, window)}")
 
-    def copy(self):
-        press_keys(self.pointer, [(29, True), (46, True), (46, False), (29, False)])  # Ctrl, C
-
     def take_devices(self):
-        self.pointer = RemoteDesktop()
+        self.mouse = RemoteDesktop()
 
     def leave_devices(self):
-        self.pointer.stop()
+        self.mouse.stop()
 
 
 DESKTOPS = {"kde-wayland": KWinWayland, "kde-x11": KWinX11, "gnome-wayland": GnomeWayland,

@@ -2,25 +2,9 @@
 waiting, the accessibility tree as a screen reader reads it, the user's
 steps (a click, a drag, a press of "New Password") on any desktop, the
 clipboard, the resize scenario, and the run of the tests with every
-started process stopped after each.
-
-A desktop is one adapter (desktops.py), which answers what the steps ask of
-its window system:
-  pointer                     moves to a point of the screen, move(x, y), and
-                              holds the left button down or up, button(pressed)
-  start_window(program)       starts the program; its process and its window
-  settled(process, window)    whether the window system shows the window where
-                              and as large as the program has it
-  on_screen(process, node)    a widget's box in the screen's pixels
-  seen(process, window)       what the window system and the program show
-  shown_size(process)         the window's content size as the window system shows it
-  copy()                      Ctrl+C
-  widen(process, window, by), make_shorter(process, window, by),
-  maximise_and_restore(process, window), close(process)
-                              as the window manager does them at a user's
-                              hand, each done once the window system shows it
-  take_devices(), leave_devices()   the session's mouse and keyboard, there
-                              before the first window and after the last"""
+started process stopped after each. A desktop is one adapter
+(desktops.py's Desktop), which answers what the steps ask of its window
+system."""
 
 import faulthandler
 import os
@@ -168,7 +152,15 @@ def in_view_above_exit(window):
 
 # The user's steps, on any desktop.
 
-class InputProgram:
+class KeyCodes:
+    """A keyboard that takes Linux's key codes, key(code, pressed)."""
+
+    def copy(self):
+        for code, pressed in ((29, True), (46, True), (46, False), (29, False)):  # Ctrl, C
+            self.key(code, pressed)
+
+
+class InputProgram(KeyCodes):
     """A mouse, or a mouse and a keyboard, made by one of the harness's
     input programs: each line it takes is one event (move X Y, button 1|0,
     key CODE 1|0), answered once the compositor has taken it in."""
@@ -196,16 +188,16 @@ class InputProgram:
         self.process.wait()
 
 
-def drag(pointer, start, end, steps=10):
+def drag(mouse, start, end, steps=10):
     """A left-button drag from `start` to `end` in `steps` moves, as a hand
     makes it; one that ends where it starts is a click."""
-    pointer.move(*start)
-    pointer.button(True)
+    mouse.move(*start)
+    mouse.button(True)
     if end != start:
         for step in range(1, steps + 1):
-            pointer.move(start[0] + (end[0] - start[0]) * step // steps,
-                         start[1] + (end[1] - start[1]) * step // steps)
-    pointer.button(False)
+            mouse.move(start[0] + (end[0] - start[0]) * step // steps,
+                       start[1] + (end[1] - start[1]) * step // steps)
+    mouse.button(False)
 
 
 def aim(desktop, process, window, node):
@@ -223,7 +215,7 @@ def click(desktop, process, window, node):
     """Clicks the middle of `node`; gives back where."""
     x, y, width, height = aim(desktop, process, window, node)
     centre = (x + width // 2, y + height // 2)
-    drag(desktop.pointer, centre, centre)
+    drag(desktop.mouse, centre, centre)
     return centre
 
 
@@ -231,7 +223,7 @@ def drag_over(desktop, process, window, field):
     """Selects a field's text with the mouse, from just inside its left edge
     to past its text."""
     x, y, width, height = aim(desktop, process, window, field)
-    drag(desktop.pointer, (x + 3, y + height // 2), (x + width - 3, y + height // 2))
+    drag(desktop.mouse, (x + 3, y + height // 2), (x + width - 3, y + height // 2))
 
 
 def copy_by_hand(desktop, process, window, field):
@@ -240,7 +232,7 @@ def copy_by_hand(desktop, process, window, field):
     password = text_of(field)
     assert is_password(password)
     drag_over(desktop, process, window, field)
-    desktop.copy()
+    desktop.keyboard.copy()
     wait_for("the password on the clipboard", lambda: clipboard() == password,
              seen=lambda: what_was_copied(window, field, password))
 

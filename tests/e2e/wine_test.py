@@ -15,7 +15,7 @@ import os
 import subprocess
 import sys
 
-from desktops import XPointer
+from desktops import XInput
 from session import (RESIZES, TITLE, clipboard, copy_to_clipboard, drag, exit_status,
                      is_password, run_tests, start, wait_for)
 from x_windows import (check_one_failure_message, geometry, made_shorter, map_state,
@@ -138,7 +138,7 @@ class Window:
         x, y, _, _ = self.geometry()
         top, bottom, left, right = block
         centre = (x + (left + right) // 2, y + (top + bottom) // 2)
-        drag(pointer, centre, centre)
+        drag(mouse_and_keyboard, centre, centre)
 
     def drag_across(self, field):
         """From the empty end of the field to its left edge, which selects
@@ -146,7 +146,7 @@ class Window:
         x, y, _, _ = self.geometry()
         top, bottom, left, right = field
         middle = y + (top + bottom) // 2
-        drag(pointer, (x + right - 3, middle), (x + left + 1, middle))
+        drag(mouse_and_keyboard, (x + right - 3, middle), (x + left + 1, middle))
 
     def holds_still(self):
         """Shown is not yet ready for input, and Wine repaints a resized
@@ -154,7 +154,7 @@ class Window:
         return len(self.blocks()) >= 3 and self.picture() == self.picture()
 
 
-pointer = XPointer()
+mouse_and_keyboard = XInput()
 
 
 def start_window(program=PROGRAM):
@@ -192,7 +192,7 @@ def test_presses_add_fields_and_a_dragged_password_is_copied():
     # keyboard's select-all gives the same text.
     second = (fields[0] + grown[0], fields[0] + grown[0] + grown[1], fields[2], fields[3])
     window.drag_across(second)
-    xdotool("key", "ctrl+c")
+    mouse_and_keyboard.copy()
     dragged = wait_for("a password on the clipboard", lambda: is_password(clipboard()) and
                        clipboard())
     # Emptied first, so that the second copy must put the text there again.
