@@ -13,9 +13,9 @@ import os
 import sys
 
 from desktops import DESKTOPS
-from session import (copy_by_hand, every_field_in_view_above_exit, exit_status, fields,
-                     in_view_above_exit, maximised_and_restored, press, press_exit, presses_after,
-                     resize_cases, run_tests, stop_started, wait_for, widened_by_4_px)
+from resizes import every_field_in_view_above_exit, presses_after, resize_cases
+from session import (copy_by_hand, exit_status, fields, in_view_above_exit, press, press_exit,
+                     run_tests, stop_started, wait_for)
 
 desktop = DESKTOPS[sys.argv[1]](os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3]))
 
@@ -65,7 +65,7 @@ if desktop.wayland:
         # maximised, restored and after each press: on GNOME its geometry, the
         # surface's box and Qt's size all agree.
         process, window = desktop.start_window({"QT_WAYLAND_FRAME_CALLBACK_TIMEOUT": "1"})
-        maximised_and_restored(desktop, process, window)
+        desktop.maximise_and_restore(process, window)
         for count in (1, 2, 3):
             press(desktop, process, window, count)
             wait_for(f"every field in view above Exit after press {count}",
@@ -83,8 +83,8 @@ if not desktop.wayland:
     def test_twenty_restores_in_a_row_show_the_first_field():
         for run in range(1, 21):
             process, window = desktop.start_window()
-            maximised_and_restored(desktop, process, window)
-            widened_by_4_px(desktop, process, window)
+            desktop.maximise_and_restore(process, window)
+            desktop.widen(process, window, 4)
             press(desktop, process, window, 1)
             wait_for(f"run {run}: the first field in view",
                      lambda: every_field_in_view_above_exit(desktop, process, window),

@@ -16,9 +16,8 @@ from gi.repository import Gio, GLib
 
 from session import (TITLE, InputProgram, KeyCodes, button, extents, fields, focused, start, wait_for,
                      window_of)
-from x_windows import (frame_extents, geometry, made_shorter, main_window_id,
-                       maximised_and_restored, properties, run, size, titled_windows, widened_by,
-                       xdotool)
+from x_windows import (frame_extents, geometry, main_window_id, properties, run, size,
+                       titled_windows, xdotool)
 
 
 class Desktop(ABC):
@@ -95,9 +94,11 @@ class XInput:
 
 
 class Openbox(Desktop):
-    """openbox on an Xvfb of the session's own (tests/harness/x_session). At
-    a scale factor, Qt 6.4 gives places in the accessibility tree in its
-    own scaled pixels; X has them in the screen's."""
+    """openbox on an Xvfb of the session's own (tests/harness/x_session),
+    which sizes the window at a request of xdotool's or wmctrl's, as at a
+    user's hand. At a scale factor, Qt 6.4 gives places in the
+    accessibility tree in its own scaled pixels; X has them in the
+    screen's."""
 
     mouse = XInput()
 
@@ -111,30 +112,48 @@ class Openbox(Desktop):
 
     def settled(self, process, window):
         # To a pixel's rounding at a scale.
-        shown, ours = geometry(main_window_id(process)), extents(window)
+        shown, ours = geometry(self.window_id(process)), extents(window)
         return all(abs(x - value * self.scale) <= 1.5 for x, value in zip(shown, ours))
 
     def on_screen(self, process, node):
         return tuple(round(value * self.scale) for value in extents(node))
 
     def seen(self, process, window):
-        return (f"X has the window at {geometry(main_window_id(process))}, the program at "
+        return (f"X has the window at {geometry(self.window_id(process))}, the program at "
                 f"{extents(window)} at scale {self.scale}")
 
+    def window_id(self, process):
+        return main_window_id(process)
+
     def shown_size(self, process):
-        return size(main_window_id(process))
+        return size(self.window_id(process))
+
+    def resized(self, wid, before):
+        """Once openbox shows a size other than `before`: that size."""
+        return wait_for("the window manager's resize",
+                        lambda: size(wid) != before and size(wid))
+
+    def resize(self, process, wider=0, shorter=0):
+        wid = self.window_id(process)
+        width, height = size(wid)
+        xdotool("windowsize", wid, width + wider, height - shorter)
+        self.resized(wid, (width, height))
 
     def widen(self, process, window, by):
-        widened_by(main_window_id(process), by)
+        self.resize(process, wider=by)
 
     def make_shorter(self, process, window, by):
-        made_shorter(main_window_id(process), by)
+        self.resize(process, shorter=by)
 
     def maximise_and_restore(self, process, window):
-        maximised_and_restored(main_window_id(process))
+        wid = self.window_id(process)
+        before = size(wid)
+        for change in ("add", "remove"):
+            run("wmctrl", "-i", "-r", wid, "-b", f"{change},maximized_vert,maximized_horz")
+            before = self.resized(wid, before)
 
     def close(self, process):
-        run("wmctrl", "-i", "-c", main_window_id(process))
+        run("wmctrl", "-i", "-c", self.window_id(process))
 
 
 def swaymsg(*arguments):

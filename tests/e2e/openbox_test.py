@@ -13,10 +13,10 @@ import sys
 import pyatspi
 
 from desktops import Openbox
+from resizes import presses_after, resize_cases
 from session import (LABEL, TITLE, button, check_the_program_copies_nothing, click,
                      copy_by_hand, descendants, exit_status, extents, fields, press, press_exit,
-                     presses_after, resize_cases, run_tests, start, titled_frames, wait_for,
-                     window_of)
+                     run_tests, start, titled_frames, wait_for, window_of)
 from x_windows import (check_one_failure_message, frame_of, main_window_id, message_window_ids,
                        screen_height, xdotool)
 

@@ -13,9 +13,9 @@ import os
 import sys
 
 from desktops import Sway, swaymsg
+from resizes import presses_after, resize_cases
 from session import (button, check_the_program_copies_nothing, copy_by_hand, exit_status,
-                     extents, fields, focused, press_exit, presses_after, resize_cases, run_tests,
-                     wait_for, window_of)
+                     extents, fields, focused, press_exit, run_tests, wait_for, window_of)
 
 desktop = Sway(os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]))
 
