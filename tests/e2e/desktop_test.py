@@ -14,8 +14,9 @@ import sys
 
 from desktops import DESKTOPS
 from resizes import every_field_in_view_above_exit, presses_after, resize_cases
-from session import (copy_by_hand, exit_status, fields, in_view_above_exit, press, press_exit,
-                     run_tests, stop_started, wait_for)
+from accessibility import fields, in_view_above_exit
+from runner import exit_status, run_tests, stop_started, wait_for
+from steps import copy_by_hand, press, press_exit
 
 desktop = DESKTOPS[sys.argv[1]](os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3]))
 

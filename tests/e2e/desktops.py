@@ -1,5 +1,5 @@
 """The desktops the session tests run on, one adapter each, which answers
-what the user's steps in session.py ask of its window system (Desktop):
+what the user's steps in steps.py ask of its window system (Desktop):
 openbox on X, sway, and KDE Plasma (KWin) and GNOME (gnome-shell) each on
 Wayland and X11, GNOME also at scale 2. A new desktop is one more adapter
 here, and a line in tests/harness/desktops for a session of its own."""
@@ -14,8 +14,10 @@ from abc import ABC, abstractmethod
 
 from gi.repository import Gio, GLib
 
-from session import (TITLE, InputProgram, KeyCodes, button, extents, fields, focused, start, wait_for,
-                     window_of)
+from accessibility import button, extents, fields, focused, window_of
+from runner import start, wait_for
+from steps import InputProgram, KeyCodes
+from texts import TITLE
 from x_windows import (frame_extents, geometry, main_window_id, properties, run, size,
                        titled_windows, xdotool)
 

@@ -14,9 +14,10 @@ import pyatspi
 
 from desktops import Openbox
 from resizes import presses_after, resize_cases
-from session import (LABEL, TITLE, button, check_the_program_copies_nothing, click,
-                     copy_by_hand, descendants, exit_status, extents, fields, press, press_exit,
-                     run_tests, start, titled_frames, wait_for, window_of)
+from accessibility import button, descendants, extents, fields, titled_frames, window_of
+from runner import exit_status, run_tests, start, wait_for
+from steps import check_the_program_copies_nothing, click, copy_by_hand, press, press_exit
+from texts import LABEL, TITLE
 from x_windows import (check_one_failure_message, frame_of, main_window_id, message_window_ids,
                        screen_height, xdotool)
 

@@ -9,7 +9,9 @@ A case sizes the window of `process` through `desktop` (desktops.py's
 Desktop), given a field's height on the screen (None before any press),
 and gives back the width it kept, if any."""
 
-from session import button, extents, fields, in_view, press, press_exit, wait_for
+from accessibility import button, extents, fields, in_view
+from runner import wait_for
+from steps import press, press_exit
 
 
 def untouched(desktop, process, window, field_height):

@@ -14,8 +14,9 @@ import sys
 
 from desktops import Sway, swaymsg
 from resizes import presses_after, resize_cases
-from session import (button, check_the_program_copies_nothing, copy_by_hand, exit_status,
-                     extents, fields, focused, press_exit, run_tests, wait_for, window_of)
+from accessibility import button, extents, fields, focused, window_of
+from runner import exit_status, run_tests, wait_for
+from steps import check_the_program_copies_nothing, copy_by_hand, press_exit
 
 desktop = Sway(os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]))
 

@@ -17,8 +17,10 @@ import sys
 
 from desktops import Openbox, XInput
 from resizes import resize_cases
-from session import (TITLE, clipboard, copy_to_clipboard, drag, exit_status, is_password,
-                     run_tests, start, wait_for)
+from clipboard import clipboard, copy_to_clipboard
+from runner import exit_status, run_tests, start, wait_for
+from steps import drag
+from texts import TITLE, is_password
 from x_windows import (check_one_failure_message, geometry, map_state, properties, run,
                        titled_windows, xdotool)
 

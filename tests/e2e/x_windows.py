@@ -5,7 +5,8 @@ as xwininfo and xprop give them, by its X id."""
 import subprocess
 import time
 
-from session import TITLE, wait_for
+from runner import wait_for
+from texts import TITLE
 
 
 def run(*command, timeout=30):
