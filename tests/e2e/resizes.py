@@ -1,7 +1,7 @@
 """The scenario "each press shows its field, whatever sized the window
 before": someone else sizes the window, after a number of presses, then
 the user presses three times. Its cases are these, for every desktop and
-for Wine; the window tests' rows (tests/offscreen/window_test.cpp) bear
+for Wine; the window tests' rows (tests/window/window_test.cpp) bear
 the same names. A case that keeps a width of the user's gives it back; a
 desktop's test may leave a case out, saying why.
 
