@@ -29,9 +29,23 @@ function(leave_out what missing)
     message(STATUS ${line})
 endfunction()
 
+# The list of desktops: each desktop's name (desktop_names, for the session
+# tests) and programs.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/harness/desktops desktops REGEX "^[a-z]")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_CURRENT_LIST_DIR}/harness/desktops)
+set(desktop_names)
+set(desktop_programs)
+foreach(desktop IN LISTS desktops)
+    string(REGEX REPLACE " .*" "" name "${desktop}")
+    string(REGEX REPLACE ".* programs: " "" programs "${desktop}")
+    separate_arguments(programs UNIX_COMMAND "${programs}")
+    list(APPEND desktop_names ${name})
+    list(APPEND desktop_programs ${programs})
+endforeach()
+list(REMOVE_DUPLICATES desktop_programs)
 missing_programs(missing Xvfb openbox xprop xwininfo xdotool xclip wmctrl dbus-run-session sway
-                 swaymsg wtype wl-paste setpriv wayland-scanner orca kwin_wayland kwin_x11
-                 gnome-shell gdbus dbus-send)
+                 swaymsg wtype wl-paste setpriv wayland-scanner orca ${desktop_programs})
 if(SYSTEM_PYTHON)
     execute_process(COMMAND ${SYSTEM_PYTHON} -c "import pyatspi" RESULT_VARIABLE no_pyatspi
                     OUTPUT_QUIET ERROR_QUIET)
