@@ -6,7 +6,8 @@ compositor itself through its scripting interface, as a hand resize, a
 maximise and a restore size it. Each desktop is an adapter of desktops.py.
 
 Usage: desktop_test.py DESKTOP PROGRAM FAKE_INPUT [TEST...]
-(inside tests/harness/desktop_session DESKTOP). FAKE_INPUT is the mouse and
+(inside tests/harness/desktop_session DESKTOP, in which the adapter starts
+the desktop). FAKE_INPUT is the mouse and
 keyboard for KWin on Wayland. Passwords are compared, never printed."""
 
 import os
@@ -94,6 +95,7 @@ if not desktop.wayland:
 
 
 def main():
+    desktop.start_desktop()
     return run_tests(globals(), sys.argv[4:], devices=(desktop.take_devices, desktop.leave_devices))
 
 

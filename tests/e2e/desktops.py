@@ -6,6 +6,7 @@ here, and a line in tests/harness/desktops for a session of its own."""
 
 import json
 import os
+import shutil
 import subprocess
 import tempfile
 import time
@@ -18,6 +19,7 @@ from accessibility import button, extents, fields, focused, window_of
 from runner import start, wait_for
 from steps import InputProgram, KeyCodes
 from texts import TITLE
+from gnome_monitor_scale import set_monitor_scale
 from x_windows import (frame_extents, geometry, main_window_id, properties, run, size,
                        titled_windows, xdotool)
 
@@ -290,9 +292,57 @@ class Sway(Desktop):
 
 
 # KDE Plasma and GNOME, each in a session of its own
-# (tests/harness/desktop_session), sized by the compositor itself through
-# its scripting interface, as a hand resize, a maximise and a restore size
-# a window.
+# (tests/harness/desktop_session), in which the adapter starts the
+# compositor, sized by the compositor itself through its scripting
+# interface, as a hand resize, a maximise and a restore size a window.
+
+def desktop_log():
+    """The compositor's log, where a KWin script's print goes too."""
+    return os.path.join(os.environ["HOME"], "desktop.log")
+
+
+def launch(command, pass_fds=(), **environment):
+    """Starts the session's compositor or X server, its output in the
+    desktop log; the session's end stops it."""
+    with open(desktop_log(), "a") as log:
+        subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT, pass_fds=pass_fds,
+                         env=dict(os.environ, **environment))
+
+
+def what_was_logged():
+    with open(desktop_log(), errors="replace") as log:
+        return f"the desktop's log: {log.read()}"
+
+
+def wait_for_start(what, probe):
+    """Until `probe` says that `what` has started; a timeout shows the log."""
+    wait_for(f"{what} to start", probe, timeout=30, seen=what_was_logged)
+
+
+def answers(*command):
+    return subprocess.run(command, capture_output=True, timeout=10).returncode == 0
+
+
+def start_xvfb():
+    """An Xvfb of the session's own, whose display it names once it is
+    ready. Without -noreset, an X server resets as its last client leaves:
+    a probe that connects and leaves before the window manager has
+    connected makes the window manager's connection fail while the server
+    resets, on a busy machine."""
+    ready, told = os.pipe()
+    launch(["Xvfb", "-displayfd", str(told), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+            "-noreset"], pass_fds=(told,))
+    os.close(told)
+    with os.fdopen(ready) as display:
+        number = display.read().strip()
+    assert number, f"Xvfb did not start; {what_was_logged()}"
+    os.environ.update(DISPLAY=f":{number}", XDG_SESSION_TYPE="x11")
+
+
+def window_manager_up():
+    return "window id" in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                         capture_output=True, text=True, timeout=10).stdout
+
 
 def kwin(body):
     """Runs a KWin script's `body` (a function body that returns a value)
@@ -307,7 +357,7 @@ def kwin(body):
     subprocess.run([*dbus, "org.kde.kwin.Scripting.start"], check=True, capture_output=True)
 
     def answer():
-        with open(os.environ["DESKTOP_LOG"], errors="replace") as log:
+        with open(desktop_log(), errors="replace") as log:
             for line in log:
                 if token in line:
                     return line.split(token, 1)[1].strip()
@@ -405,6 +455,13 @@ class Compositor(Desktop):
 
 
 class KWin(Compositor):
+    def start_desktop(self):
+        os.environ["XDG_CURRENT_DESKTOP"] = "KDE"
+        self.start_kwin()
+        wait_for_start("KWin's scripting", lambda: answers(
+            "dbus-send", "--session", "--print-reply", "--reply-timeout=5000",
+            "--dest=org.kde.KWin", "/Scripting", "org.freedesktop.DBus.Peer.Ping"))
+
     def on_window(self, process, action):
         """Runs `action`, JavaScript on the window `w`, in KWin; gives back its
         value, or None where the window is not (yet) there. KWin 6 names the
@@ -436,6 +493,24 @@ class KWinWayland(KWin):
 
     wayland = True
 
+    def start_kwin(self):
+        """The tests' mouse and keyboard are KWin's fake input, which it
+        offers only to programs a desktop entry allows; this KWin is the
+        session's own. KWin will not start where its file capability is not
+        allowed, as in a container; a copy without it needs none. Without a
+        lock screen, global shortcuts or activities, where this KWin has
+        those options."""
+        os.environ.update(WAYLAND_DISPLAY="wayland-kde", XDG_SESSION_TYPE="wayland")
+        program = shutil.copy("/usr/bin/kwin_wayland", os.environ["HOME"])
+        offered = subprocess.run([program, "--help"], capture_output=True, text=True, timeout=30)
+        options = [option for option in ("--no-lockscreen", "--no-global-shortcuts",
+                                          "--no-kactivities")
+                   if option in offered.stdout + offered.stderr]
+        launch([program, "--virtual", "--width", "1280", "--height", "1024", *options, "--socket",
+                "wayland-kde"], KWIN_WAYLAND_NO_PERMISSION_CHECKS="1")
+        wait_for_start("KWin", lambda: os.path.exists(
+            os.path.join(os.environ["XDG_RUNTIME_DIR"], "wayland-kde")))
+
     def shown(self, process):
         return self.compositor_box(process, "bufferGeometry")
 
@@ -449,6 +524,11 @@ class KWinWayland(KWin):
 
 
 class KWinX11(KWin):
+    def start_kwin(self):
+        start_xvfb()
+        launch(["kwin_x11"])
+        wait_for_start("the window manager", window_manager_up)
+
     def shown(self, process):
         box = self.compositor_box(process, "frameGeometry")
         return box and within_frame(box, *frame_extents_of(process))
@@ -466,6 +546,11 @@ def margins_between(outer, inner):
 
 
 class Gnome(Compositor):
+    def start_desktop(self):
+        os.environ["XDG_CURRENT_DESKTOP"] = "GNOME"
+        self.start_shell()
+        wait_for_start("gnome-shell's scripting", lambda: gnome("return true;"))
+
     def start_window(self, environment=None):
         process, window = super().start_window(environment)
         # gnome-shell opens on its overview once it has started, and the
@@ -500,6 +585,11 @@ class Gnome(Compositor):
 
 
 class GnomeX11(Gnome):
+    def start_shell(self):
+        start_xvfb()
+        launch(["gnome-shell", "--x11", "--unsafe-mode"])
+        wait_for_start("the window manager", window_manager_up)
+
     def shown(self, process):
         box = self.frame(process)
         return box and within_frame(box, *frame_extents_of(process))
@@ -591,11 +681,20 @@ class GnomeWayland(Gnome):
     between the two, as the program starts, is the shadow's."""
 
     wayland = True
+    scale = 1
 
     def __init__(self, program, fake_input):
         super().__init__(program, fake_input)
         self.decoration = None
         self.shadow = None
+
+    def start_shell(self):
+        os.environ.update(WAYLAND_DISPLAY="wayland-gnome", XDG_SESSION_TYPE="wayland")
+        launch(["gnome-shell", "--wayland", "--headless", "--no-x11", "--unsafe-mode",
+                "--virtual-monitor", f"{1280 * self.scale}x{1024 * self.scale}",
+                "--wayland-display", "wayland-gnome"])
+        wait_for_start("gnome-shell", lambda: os.path.exists(
+            os.path.join(os.environ["XDG_RUNTIME_DIR"], "wayland-gnome")))
 
     def start_window(self, environment=None):
         process, window = super().start_window(environment)
@@ -663,5 +762,31 @@ class GnomeWayland(Gnome):
         self.mouse.stop()
 
 
+class GnomeWaylandAtScale2(GnomeWayland):
+    """As on a laptop's HiDPI screen: GNOME's own setting for one, logical
+    pixels, each window drawn at the monitor's scale, on a screen of
+    2560x2048 pixels."""
+
+    scale = 2
+
+    def start_shell(self):
+        # The settings are the session's, in a key file.
+        os.environ["GSETTINGS_BACKEND"] = "keyfile"
+        settings = os.path.join(os.environ["HOME"], ".config", "glib-2.0", "settings")
+        os.makedirs(settings)
+        with open(os.path.join(settings, "keyfile"), "w") as keyfile:
+            keyfile.write("[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n")
+        super().start_shell()
+
+    def start_desktop(self):
+        """The scale as a user sets it, once the desktop is up: gnome-shell
+        48, given it as soon as its scripting answers, may never end its
+        start-up."""
+        super().start_desktop()
+        wait_for_start("gnome-shell's start-up",
+                       lambda: gnome("return !Main.layoutManager._startingUp;"))
+        set_monitor_scale(self.scale)
+
+
 DESKTOPS = {"kde-wayland": KWinWayland, "kde-x11": KWinX11, "gnome-wayland": GnomeWayland,
-            "gnome-wayland-scale-2": GnomeWayland, "gnome-x11": GnomeX11}
+            "gnome-wayland-scale-2": GnomeWaylandAtScale2, "gnome-x11": GnomeX11}
