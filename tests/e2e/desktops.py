@@ -2,10 +2,12 @@
 what the user's steps in steps.py ask of its window system (Desktop):
 openbox on X, sway, and KDE Plasma (KWin) and GNOME (gnome-shell) each on
 Wayland and X11, GNOME also at scale 2. A new desktop is one more adapter
-here, and a line in tests/harness/desktops for a session of its own."""
+here, with its start, and a line in tests/harness/desktops (its packages
+and programs)."""
 
 import json
 import os
+import select
 import shutil
 import subprocess
 import tempfile
@@ -16,10 +18,10 @@ from abc import ABC, abstractmethod
 from gi.repository import Gio, GLib
 
 from accessibility import button, extents, fields, focused, window_of
+from gnome_monitor_scale import set_monitor_scale
 from runner import start, wait_for
 from steps import InputProgram, KeyCodes
 from texts import TITLE
-from gnome_monitor_scale import set_monitor_scale
 from x_windows import (frame_extents, geometry, main_window_id, properties, run, size,
                        titled_windows, xdotool)
 
@@ -334,8 +336,8 @@ def start_xvfb():
             "-noreset"], pass_fds=(told,))
     os.close(told)
     with os.fdopen(ready) as display:
-        number = display.read().strip()
-    assert number, f"Xvfb did not start; {what_was_logged()}"
+        number = display.readline().strip() if select.select([display], [], [], 30)[0] else None
+    assert number, f"Xvfb did not start within 30 s; {what_was_logged()}"
     os.environ.update(DISPLAY=f":{number}", XDG_SESSION_TYPE="x11")
 
 
