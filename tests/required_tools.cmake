@@ -1,20 +1,51 @@
-# The session tests and the packaging tests need the session programs and
-# the packaging tools that ./test installs (tools/packages names the
+# The session tests need the session programs, and the packaging tests the
+# packaging tools, that ./test installs (tools/packages names the
 # packages). A build without them leaves those tests out with one line
-# naming what is missing (session_tools_missing); ALL_TESTS_REQUIRED, which
-# ./test sets, makes that an error.
+# naming what is missing (session_tools_missing, packaging_tools_missing);
+# ALL_TESTS_REQUIRED, which ./test sets, makes that an error.
 option(ALL_TESTS_REQUIRED "Stop if a test would be left out for want of a tool" OFF)
 
-set(missing)
-foreach(program Xvfb openbox xprop xwininfo xdotool xclip wmctrl dbus-run-session sway swaymsg
-        wtype wl-paste setpriv wayland-scanner lintian appstreamcli desktop-file-validate
-        hardening-check dpkg-shlibdeps file orca kwin_wayland kwin_x11 gnome-shell gdbus dbus-send)
-    string(MAKE_C_IDENTIFIER "DESKTOP_TEST_${program}" variable)
-    find_program(${variable} ${program})
-    if(NOT ${variable})
-        list(APPEND missing ${program})
+# missing_programs(VARIABLE PROGRAM...): the PROGRAMs not on the PATH.
+function(missing_programs variable)
+    set(missing)
+    foreach(program ${ARGN})
+        string(MAKE_C_IDENTIFIER "TEST_TOOL_${program}" found)
+        find_program(${found} ${program})
+        if(NOT ${found})
+            list(APPEND missing ${program})
+        endif()
+    endforeach()
+    set(${variable} ${missing} PARENT_SCOPE)
+endfunction()
+
+# leave_out(WHAT MISSING): says which tests are left out for want of what,
+# or stops under ALL_TESTS_REQUIRED.
+function(leave_out what missing)
+    list(JOIN missing ", " names)
+    set(line "Leaving out the ${what}: they need ${names}")
+    if(ALL_TESTS_REQUIRED)
+        message(FATAL_ERROR ${line})
     endif()
+    message(STATUS ${line})
+endfunction()
+
+# The list of desktops: each desktop's name (desktop_names, for the session
+# tests) and programs.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/harness/desktops desktops REGEX "^[a-z]")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_CURRENT_LIST_DIR}/harness/desktops)
+set(desktop_names)
+set(desktop_programs)
+foreach(desktop IN LISTS desktops)
+    string(REGEX REPLACE " .*" "" name "${desktop}")
+    string(REGEX REPLACE ".* programs: " "" programs "${desktop}")
+    separate_arguments(programs UNIX_COMMAND "${programs}")
+    list(APPEND desktop_names ${name})
+    list(APPEND desktop_programs ${programs})
 endforeach()
+list(REMOVE_DUPLICATES desktop_programs)
+missing_programs(missing Xvfb openbox xprop xwininfo xdotool xclip wmctrl dbus-run-session sway
+                 swaymsg wtype wl-paste setpriv wayland-scanner orca ${desktop_programs})
 if(SYSTEM_PYTHON)
     execute_process(COMMAND ${SYSTEM_PYTHON} -c "import pyatspi" RESULT_VARIABLE no_pyatspi
                     OUTPUT_QUIET ERROR_QUIET)
@@ -38,14 +69,15 @@ if(NOT WAYLAND_CLIENT_FOUND)
 endif()
 
 if(missing)
-    list(JOIN missing ", " names)
-    set(line "Leaving out the session and packaging tests (end to end on X11 and Wayland, on KDE Plasma "
-             "and GNOME, with a screen reader, the .deb): "
-             "they need ${names}")
-    if(ALL_TESTS_REQUIRED)
-        message(FATAL_ERROR ${line})
-    endif()
-    message(STATUS ${line})
+    leave_out("session tests (end to end on X11 and Wayland, on KDE Plasma and GNOME, with a \
+screen reader)" "${missing}")
     set(session_tools_missing TRUE)
 endif()
 
+missing_programs(missing lintian appstreamcli desktop-file-validate hardening-check dpkg-shlibdeps
+                 file)
+if(missing)
+    leave_out("packaging tests (the .deb, the refusals of tools/release, the Debian roots)"
+              "${missing}")
+    set(packaging_tools_missing TRUE)
+endif()

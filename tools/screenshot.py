@@ -7,7 +7,8 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from session import extents, fields, focused, start, stop_started, wait_for, window_of  # noqa: E402
+from accessibility import extents, fields, focused, window_of  # noqa: E402
+from runner import start, stop_started, wait_for  # noqa: E402
 from x_windows import frame_extents, geometry, main_window_id, xdotool  # noqa: E402
 
 program, output = sys.argv[1:3]

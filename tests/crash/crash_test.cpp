@@ -4,11 +4,11 @@
 // working folder where a core would land. Once the child lowers the limit
 // itself, and once with a preloaded limit that cannot be lowered, which
 // stands in for a crash collector that takes cores through a pipe.
+#include "case_names.h"
 #include "core_dumps.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -162,13 +162,10 @@ TEST_P(Crashes, EndByTheirSignalWithoutACore)
         << ": a core file was written: " << testing::PrintToString(outcome.leftInFolder);
 }
 
-std::string caseName(const testing::TestParamInfo<Crashes::ParamType>& info)
+std::string crashCaseName(const testing::TestParamInfo<Crashes::ParamType>& info)
 {
-    std::string name = std::get<0>(info.param).how;
-    for (char& letter : name)
-        if (!std::isalnum(static_cast<unsigned char>(letter)))
-            letter = '_';
-    return name + (std::get<1>(info.param) ? "_with_a_kept_limit" : "_with_the_limit_lowered");
+    return caseName(std::get<0>(info.param).how) +
+           (std::get<1>(info.param) ? "_with_a_kept_limit" : "_with_the_limit_lowered");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWay, Crashes,
@@ -177,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(EveryWay, Crashes,
                                                           Crash{"abort", SIGABRT},
                                                           Crash{"SIGSEGV from outside", SIGSEGV}),
                                           testing::Bool()),
-                         caseName);
+                         crashCaseName);
 
 // Why the crash cases cannot be told here, or nothing: for the real
 // program's crash test too (tests/e2e/core_dump_test.py), which asks

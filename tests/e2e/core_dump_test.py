@@ -17,7 +17,8 @@ import sys
 import tempfile
 
 from desktops import Openbox
-from session import Skip, press, run_tests, started
+from runner import Skip, run_tests, started
+from steps import press
 
 desktop = Openbox(os.path.abspath(sys.argv[1]))
 

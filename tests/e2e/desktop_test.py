@@ -6,16 +6,18 @@ compositor itself through its scripting interface, as a hand resize, a
 maximise and a restore size it. Each desktop is an adapter of desktops.py.
 
 Usage: desktop_test.py DESKTOP PROGRAM FAKE_INPUT [TEST...]
-(inside tests/harness/desktop_session DESKTOP). FAKE_INPUT is the mouse and
+(inside tests/harness/desktop_session DESKTOP, in which the adapter starts
+the desktop). FAKE_INPUT is the mouse and
 keyboard for KWin on Wayland. Passwords are compared, never printed."""
 
 import os
 import sys
 
 from desktops import DESKTOPS
-from session import (copy_by_hand, every_field_in_view_above_exit, exit_status, fields,
-                     in_view_above_exit, maximised_and_restored, press, press_exit, presses_after,
-                     resize_cases, run_tests, started, wait_for, widened_by_4_px)
+from resizes import every_field_in_view_above_exit, presses_after, resize_cases
+from accessibility import fields, in_view_above_exit
+from runner import exit_status, run_tests, stop_started, wait_for
+from steps import copy_by_hand, press, press_exit
 
 desktop = DESKTOPS[sys.argv[1]](os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3]))
 
@@ -52,8 +54,7 @@ def test_each_press_shows_every_field_whatever_sized_the_window_before():
         except AssertionError as error:
             failures.append(str(error))
         finally:
-            for process in started:
-                process.kill()
+            stop_started()
     assert not failures, "; ".join(failures)
 
 
@@ -66,7 +67,7 @@ if desktop.wayland:
         # maximised, restored and after each press: on GNOME its geometry, the
         # surface's box and Qt's size all agree.
         process, window = desktop.start_window({"QT_WAYLAND_FRAME_CALLBACK_TIMEOUT": "1"})
-        maximised_and_restored(desktop, process, window)
+        desktop.maximise_and_restore(process, window)
         for count in (1, 2, 3):
             press(desktop, process, window, count)
             wait_for(f"every field in view above Exit after press {count}",
@@ -75,17 +76,17 @@ if desktop.wayland:
         press_exit(desktop, process, window)
 
 
-# On X a press's request is answered later, and KWin answers one in a
-# window someone else sized in two steps; a passing size taken for the
-# answer once left the first field out of view, in about one run of five.
-# On Wayland the program takes its size itself and no answer can race a
-# press, so there is no such test there.
+# On X the window manager answers a press's request later, and KWin
+# answers one for a window someone else sized in two steps on the way: the
+# first field must come into view however the answers fall, so the test
+# repeats. On Wayland the program takes its size itself and no answer can
+# race a press, so there is no such test there.
 if not desktop.wayland:
     def test_twenty_restores_in_a_row_show_the_first_field():
         for run in range(1, 21):
             process, window = desktop.start_window()
-            maximised_and_restored(desktop, process, window)
-            widened_by_4_px(desktop, process, window)
+            desktop.maximise_and_restore(process, window)
+            desktop.widen(process, window, 4)
             press(desktop, process, window, 1)
             wait_for(f"run {run}: the first field in view",
                      lambda: every_field_in_view_above_exit(desktop, process, window),
@@ -94,6 +95,7 @@ if not desktop.wayland:
 
 
 def main():
+    desktop.start_desktop()
     return run_tests(globals(), sys.argv[4:], devices=(desktop.take_devices, desktop.leave_devices))
 
 

@@ -1,27 +1,91 @@
 """The desktops the session tests run on, one adapter each, which answers
-what the user's steps in session.py ask of its window system: openbox on X,
-sway, and KDE Plasma (KWin) and GNOME (gnome-shell) each on Wayland and
-X11, GNOME also at scale 2. A new desktop is one more adapter here, and a
-line in tests/harness/desktops for a session of its own."""
+what the user's steps in steps.py ask of its window system (Desktop):
+openbox on X, sway, and KDE Plasma (KWin) and GNOME (gnome-shell) each on
+Wayland and X11, GNOME also at scale 2. A new desktop is one more adapter
+here, with its start, and a line in tests/harness/desktops (its packages
+and programs)."""
 
 import json
 import os
+import select
+import shutil
 import subprocess
 import tempfile
 import time
 import uuid
+from abc import ABC, abstractmethod
 
 from gi.repository import Gio, GLib
 
-from session import (TITLE, InputProgram, button, extents, fields, focused, start, wait_for,
-                     window_of)
-from x_windows import (frame_extents, geometry, made_shorter, main_window_id,
-                       maximised_and_restored, properties, run, size, titled_windows, widened_by,
-                       xdotool)
+from accessibility import button, extents, fields, focused, window_of
+from gnome_monitor_scale import set_monitor_scale
+from runner import start, wait_for
+from steps import InputProgram, KeyCodes
+from texts import TITLE
+from x_windows import (frame_extents, geometry, main_window_id, properties, run, size,
+                       titled_windows, xdotool)
 
 
-class XPointer:
-    """The X server's own pointer, moved by xdotool."""
+class Desktop(ABC):
+    """What every desktop answers. Its devices:
+      mouse     moves to a point of the screen, move(x, y), and holds the
+                left button down or up, button(pressed)
+      keyboard  presses Ctrl+C, copy(); unless the desktop has one apart,
+                the device that is also its mouse
+    and, where its tests ask for them, make_shorter(process, window, by)
+    and close(process), as the window manager does them at a user's hand."""
+
+    wayland = False
+    mouse = None
+
+    def __init__(self, program):
+        self.program = program
+
+    @property
+    def keyboard(self):
+        return self.mouse
+
+    def take_devices(self):
+        """Takes the session's mouse and keyboard, there before the first
+        window: a desktop whose devices are the display server's has none
+        to take."""
+
+    def leave_devices(self):
+        """Leaves them again, after the last window."""
+
+    @abstractmethod
+    def start_window(self):
+        """Starts the program; its process and its window."""
+
+    @abstractmethod
+    def settled(self, process, window):
+        """Whether the window system shows the window where and as large as
+        the program has it."""
+
+    @abstractmethod
+    def on_screen(self, process, node):
+        """A widget's box in the screen's pixels."""
+
+    @abstractmethod
+    def seen(self, process, window):
+        """What the window system and the program show, for a failure."""
+
+    @abstractmethod
+    def shown_size(self, process):
+        """The window's content size as the window system shows it."""
+
+    @abstractmethod
+    def widen(self, process, window, by):
+        """As the window manager does it at a user's hand, done once the
+        window system shows it."""
+
+    @abstractmethod
+    def maximise_and_restore(self, process, window):
+        """As widen."""
+
+
+class XInput:
+    """The X server's own mouse and keyboard, driven by xdotool."""
 
     def move(self, x, y):
         # No --sync: it waits for the pointer to move, and when it is
@@ -31,16 +95,22 @@ class XPointer:
     def button(self, pressed):
         xdotool("mousedown" if pressed else "mouseup", "1")
 
+    def copy(self):
+        xdotool("key", "ctrl+c")
 
-class Openbox:
-    """openbox on an Xvfb of the session's own (tests/harness/x_session). At
-    a scale factor, Qt 6.4 gives places in the accessibility tree in its
-    own scaled pixels; X has them in the screen's."""
+
+class Openbox(Desktop):
+    """openbox on an Xvfb of the session's own (tests/harness/x_session),
+    which sizes the window at a request of xdotool's or wmctrl's, as at a
+    user's hand. At a scale factor, Qt 6.4 gives places in the
+    accessibility tree in its own scaled pixels; X has them in the
+    screen's."""
+
+    mouse = XInput()
 
     def __init__(self, program):
-        self.program = program
+        super().__init__(program)
         self.scale = float(os.environ.get("QT_SCALE_FACTOR", "1"))
-        self.pointer = XPointer()
 
     def start_window(self, program=None, **options):
         process = start(program or self.program, **options)
@@ -48,39 +118,48 @@ class Openbox:
 
     def settled(self, process, window):
         # To a pixel's rounding at a scale.
-        shown, ours = geometry(main_window_id(process)), extents(window)
+        shown, ours = geometry(self.window_id(process)), extents(window)
         return all(abs(x - value * self.scale) <= 1.5 for x, value in zip(shown, ours))
 
     def on_screen(self, process, node):
         return tuple(round(value * self.scale) for value in extents(node))
 
     def seen(self, process, window):
-        return (f"X has the window at {geometry(main_window_id(process))}, the program at "
+        return (f"X has the window at {geometry(self.window_id(process))}, the program at "
                 f"{extents(window)} at scale {self.scale}")
 
-    def shown_size(self, process):
-        return size(main_window_id(process))
+    def window_id(self, process):
+        return main_window_id(process)
 
-    def copy(self):
-        xdotool("key", "ctrl+c")
+    def shown_size(self, process):
+        return size(self.window_id(process))
+
+    def resized(self, wid, before):
+        """Once openbox shows a size other than `before`: that size."""
+        return wait_for("the window manager's resize",
+                        lambda: size(wid) != before and size(wid))
+
+    def resize(self, process, wider=0, shorter=0):
+        wid = self.window_id(process)
+        width, height = size(wid)
+        xdotool("windowsize", wid, width + wider, height - shorter)
+        self.resized(wid, (width, height))
 
     def widen(self, process, window, by):
-        widened_by(main_window_id(process), by)
+        self.resize(process, wider=by)
 
     def make_shorter(self, process, window, by):
-        made_shorter(main_window_id(process), by)
+        self.resize(process, shorter=by)
 
     def maximise_and_restore(self, process, window):
-        maximised_and_restored(main_window_id(process))
+        wid = self.window_id(process)
+        before = size(wid)
+        for change in ("add", "remove"):
+            run("wmctrl", "-i", "-r", wid, "-b", f"{change},maximized_vert,maximized_horz")
+            before = self.resized(wid, before)
 
     def close(self, process):
-        run("wmctrl", "-i", "-c", main_window_id(process))
-
-    def take_devices(self):
-        pass
-
-    def leave_devices(self):
-        pass
+        run("wmctrl", "-i", "-c", self.window_id(process))
 
 
 def swaymsg(*arguments):
@@ -88,17 +167,41 @@ def swaymsg(*arguments):
                           text=True).stdout
 
 
-class Sway:
+class Wtype:
+    """A keyboard for sway, which is wtype: one that presses only a pause is
+    a keyboard that types nothing, for the whole run; each later wtype adds
+    only its keys."""
+
+    def __init__(self):
+        self.held = subprocess.Popen(["wtype", "-s", "2000000000"])
+
+    def keys(self, *arguments):
+        subprocess.run(["wtype", *arguments], check=True)
+
+    def copy(self):
+        self.keys("-M", "ctrl", "c", "-m", "ctrl")
+
+    def stop(self):
+        self.held.kill()
+        self.held.wait()
+
+
+class Sway(Desktop):
     """A headless sway (tests/harness/wayland_session), with a keyboard
     (wtype) and a mouse (the harness's virtual-pointer: a headless sway has
     no devices of its own). On Wayland AT-SPI gives positions within the
     window; sway tells where the window is."""
 
+    wayland = True
+
     def __init__(self, program, virtual_pointer):
-        self.program = program
+        super().__init__(program)
         self.virtual_pointer = virtual_pointer
-        self.pointer = None
-        self.keyboard = None
+        self.wtype = None
+
+    @property
+    def keyboard(self):
+        return self.wtype
 
     def start_window(self, floating=True):
         swaymsg(f'for_window [title="^{TITLE}$"] floating {"enable" if floating else "disable"}')
@@ -144,12 +247,6 @@ class Sway:
     def shown_size(self, process):
         return self.content(process)[2:]
 
-    def keys(self, *arguments):
-        subprocess.run(["wtype", *arguments], check=True)
-
-    def copy(self):
-        self.keys("-M", "ctrl", "c", "-m", "ctrl")
-
     def outer_size(self, process):
         """The floating window's size with sway's frame, as sway's resize sets it."""
         rect = self.node_of(process)["rect"]
@@ -187,21 +284,67 @@ class Sway:
     def take_devices(self):
         """A keyboard and a mouse for the whole run, as a desktop has them from
         the start: each window takes them as it appears, not while keys or
-        clicks are already coming. wtype with only a pause is a keyboard that
-        types nothing; each later wtype adds only its keys."""
-        self.keyboard = subprocess.Popen(["wtype", "-s", "2000000000"])
-        self.pointer = InputProgram(self.virtual_pointer, *map(str, self.screen()))
+        clicks are already coming."""
+        self.wtype = Wtype()
+        self.mouse = InputProgram(self.virtual_pointer, *map(str, self.screen()))
 
     def leave_devices(self):
-        self.keyboard.kill()
-        self.keyboard.wait()
-        self.pointer.stop()
+        self.wtype.stop()
+        self.mouse.stop()
 
 
 # KDE Plasma and GNOME, each in a session of its own
-# (tests/harness/desktop_session), sized by the compositor itself through
-# its scripting interface, as a hand resize, a maximise and a restore size
-# a window.
+# (tests/harness/desktop_session), in which the adapter starts the
+# compositor, sized by the compositor itself through its scripting
+# interface, as a hand resize, a maximise and a restore size a window.
+
+def desktop_log():
+    """The compositor's log, where a KWin script's print goes too."""
+    return os.path.join(os.environ["HOME"], "desktop.log")
+
+
+def launch(command, pass_fds=(), **environment):
+    """Starts the session's compositor or X server, its output in the
+    desktop log; the session's end stops it."""
+    with open(desktop_log(), "a") as log:
+        subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT, pass_fds=pass_fds,
+                         env=dict(os.environ, **environment))
+
+
+def what_was_logged():
+    with open(desktop_log(), errors="replace") as log:
+        return f"the desktop's log: {log.read()}"
+
+
+def wait_for_start(what, probe):
+    """Until `probe` says that `what` has started; a timeout shows the log."""
+    wait_for(f"{what} to start", probe, timeout=30, seen=what_was_logged)
+
+
+def answers(*command):
+    return subprocess.run(command, capture_output=True, timeout=10).returncode == 0
+
+
+def start_xvfb():
+    """An Xvfb of the session's own, whose display it names once it is
+    ready. Without -noreset, an X server resets as its last client leaves:
+    a probe that connects and leaves before the window manager has
+    connected makes the window manager's connection fail while the server
+    resets, on a busy machine."""
+    ready, told = os.pipe()
+    launch(["Xvfb", "-displayfd", str(told), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+            "-noreset"], pass_fds=(told,))
+    os.close(told)
+    with os.fdopen(ready) as display:
+        number = display.readline().strip() if select.select([display], [], [], 30)[0] else None
+    assert number, f"Xvfb did not start within 30 s; {what_was_logged()}"
+    os.environ.update(DISPLAY=f":{number}", XDG_SESSION_TYPE="x11")
+
+
+def window_manager_up():
+    return "window id" in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                         capture_output=True, text=True, timeout=10).stdout
+
 
 def kwin(body):
     """Runs a KWin script's `body` (a function body that returns a value)
@@ -216,7 +359,7 @@ def kwin(body):
     subprocess.run([*dbus, "org.kde.kwin.Scripting.start"], check=True, capture_output=True)
 
     def answer():
-        with open(os.environ["DESKTOP_LOG"], errors="replace") as log:
+        with open(desktop_log(), errors="replace") as log:
             for line in log:
                 if token in line:
                     return line.split(token, 1)[1].strip()
@@ -248,18 +391,17 @@ def frame_extents_of(process):
                 if properties(wid, "_NET_WM_PID").get("_NET_WM_PID") == str(process.pid))
 
 
-class Compositor:
+class Compositor(Desktop):
     """What KWin and gnome-shell have in common: the window as the
     compositor shows it (`shown`, its content area on the screen), sizes
     set through the compositor's own scripting, and the mouse and keyboard
-    of the session's kind."""
+    of the session's kind: on X11 the X server's."""
 
-    wayland = False
+    mouse = XInput()
 
     def __init__(self, program, fake_input):
-        self.program = program
+        super().__init__(program)
         self.fake_input = fake_input
-        self.pointer = XPointer()
 
     def start_window(self, environment=None):
         """The program started with Qt's settings in `environment`, if any."""
@@ -293,9 +435,6 @@ class Compositor:
     def shown_size(self, process):
         return self.shown(process)[2:]
 
-    def copy(self):
-        xdotool("key", "ctrl+c")
-
     def resized(self, process, window, what, size_fits):
         """Waits until the compositor's window and the program's both have a
         size that `size_fits`: a further change asked for before the program
@@ -316,14 +455,15 @@ class Compositor:
         self.maximise(process, False)
         self.resized(process, window, "the restored window", lambda size: size[0] < width * 3)
 
-    def take_devices(self):
-        pass
-
-    def leave_devices(self):
-        pass
-
 
 class KWin(Compositor):
+    def start_desktop(self):
+        os.environ["XDG_CURRENT_DESKTOP"] = "KDE"
+        self.start_kwin()
+        wait_for_start("KWin's scripting", lambda: answers(
+            "dbus-send", "--session", "--print-reply", "--reply-timeout=5000",
+            "--dest=org.kde.KWin", "/Scripting", "org.freedesktop.DBus.Peer.Ping"))
+
     def on_window(self, process, action):
         """Runs `action`, JavaScript on the window `w`, in KWin; gives back its
         value, or None where the window is not (yet) there. KWin 6 names the
@@ -355,22 +495,42 @@ class KWinWayland(KWin):
 
     wayland = True
 
+    def start_kwin(self):
+        """The tests' mouse and keyboard are KWin's fake input, which it
+        offers only to programs a desktop entry allows; this KWin is the
+        session's own. KWin will not start where its file capability is not
+        allowed, as in a container; a copy without it needs none. Without a
+        lock screen, global shortcuts or activities, where this KWin has
+        those options."""
+        os.environ.update(WAYLAND_DISPLAY="wayland-kde", XDG_SESSION_TYPE="wayland")
+        program = shutil.copy("/usr/bin/kwin_wayland", os.environ["HOME"])
+        offered = subprocess.run([program, "--help"], capture_output=True, text=True, timeout=30)
+        options = [option for option in ("--no-lockscreen", "--no-global-shortcuts",
+                                          "--no-kactivities")
+                   if option in offered.stdout + offered.stderr]
+        launch([program, "--virtual", "--width", "1280", "--height", "1024", *options, "--socket",
+                "wayland-kde"], KWIN_WAYLAND_NO_PERMISSION_CHECKS="1")
+        wait_for_start("KWin", lambda: os.path.exists(
+            os.path.join(os.environ["XDG_RUNTIME_DIR"], "wayland-kde")))
+
     def shown(self, process):
         return self.compositor_box(process, "bufferGeometry")
-
-    def copy(self):
-        press_keys(self.pointer, [(29, True), (46, True), (46, False), (29, False)])  # Ctrl, C
 
     def take_devices(self):
         """The devices exist before any window appears, as a desktop's do: a
         window that gets them later sees keys already held."""
-        self.pointer = InputProgram(self.fake_input)
+        self.mouse = InputProgram(self.fake_input)
 
     def leave_devices(self):
-        self.pointer.stop()
+        self.mouse.stop()
 
 
 class KWinX11(KWin):
+    def start_kwin(self):
+        start_xvfb()
+        launch(["kwin_x11"])
+        wait_for_start("the window manager", window_manager_up)
+
     def shown(self, process):
         box = self.compositor_box(process, "frameGeometry")
         return box and within_frame(box, *frame_extents_of(process))
@@ -387,12 +547,12 @@ def margins_between(outer, inner):
             inner[1] - outer[1], outer[1] + outer[3] - inner[1] - inner[3])
 
 
-def press_keys(device, keys):
-    for code, pressed in keys:
-        device.key(code, pressed)
-
-
 class Gnome(Compositor):
+    def start_desktop(self):
+        os.environ["XDG_CURRENT_DESKTOP"] = "GNOME"
+        self.start_shell()
+        wait_for_start("gnome-shell's scripting", lambda: gnome("return true;"))
+
     def start_window(self, environment=None):
         process, window = super().start_window(environment)
         # gnome-shell opens on its overview once it has started, and the
@@ -427,6 +587,11 @@ class Gnome(Compositor):
 
 
 class GnomeX11(Gnome):
+    def start_shell(self):
+        start_xvfb()
+        launch(["gnome-shell", "--x11", "--unsafe-mode"])
+        wait_for_start("the window manager", window_manager_up)
+
     def shown(self, process):
         box = self.frame(process)
         return box and within_frame(box, *frame_extents_of(process))
@@ -437,7 +602,7 @@ BUTTON1_MASK = 1 << 8
 MODIFIER_MASKS = {42: 1 << 0, 29: 1 << 2}  # Shift, Ctrl
 
 
-class RemoteDesktop:
+class RemoteDesktop(KeyCodes):
     """A mouse and keyboard for gnome-shell on Wayland: a session of mutter's
     remote desktop interface, which lives as long as this connection. Its
     pointer moves only relatively without a screen cast, and a barrier can
@@ -518,11 +683,20 @@ class GnomeWayland(Gnome):
     between the two, as the program starts, is the shadow's."""
 
     wayland = True
+    scale = 1
 
     def __init__(self, program, fake_input):
         super().__init__(program, fake_input)
         self.decoration = None
         self.shadow = None
+
+    def start_shell(self):
+        os.environ.update(WAYLAND_DISPLAY="wayland-gnome", XDG_SESSION_TYPE="wayland")
+        launch(["gnome-shell", "--wayland", "--headless", "--no-x11", "--unsafe-mode",
+                "--virtual-monitor", f"{1280 * self.scale}x{1024 * self.scale}",
+                "--wayland-display", "wayland-gnome"])
+        wait_for_start("gnome-shell", lambda: os.path.exists(
+            os.path.join(os.environ["XDG_RUNTIME_DIR"], "wayland-gnome")))
 
     def start_window(self, environment=None):
         process, window = super().start_window(environment)
@@ -583,15 +757,38 @@ class GnomeWayland(Gnome):
                 f"{extents(window)}, {'still' if animated else 'not'} animated; "
                 f"{super().seen(process, window)}")
 
-    def copy(self):
-        press_keys(self.pointer, [(29, True), (46, True), (46, False), (29, False)])  # Ctrl, C
-
     def take_devices(self):
-        self.pointer = RemoteDesktop()
+        self.mouse = RemoteDesktop()
 
     def leave_devices(self):
-        self.pointer.stop()
+        self.mouse.stop()
+
+
+class GnomeWaylandAtScale2(GnomeWayland):
+    """As on a laptop's HiDPI screen: GNOME's own setting for one, logical
+    pixels, each window drawn at the monitor's scale, on a screen of
+    2560x2048 pixels."""
+
+    scale = 2
+
+    def start_shell(self):
+        # The settings are the session's, in a key file.
+        os.environ["GSETTINGS_BACKEND"] = "keyfile"
+        settings = os.path.join(os.environ["HOME"], ".config", "glib-2.0", "settings")
+        os.makedirs(settings)
+        with open(os.path.join(settings, "keyfile"), "w") as keyfile:
+            keyfile.write("[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n")
+        super().start_shell()
+
+    def start_desktop(self):
+        """The scale as a user sets it, once the desktop is up: gnome-shell
+        48, given it as soon as its scripting answers, may never end its
+        start-up."""
+        super().start_desktop()
+        wait_for_start("gnome-shell's start-up",
+                       lambda: gnome("return !Main.layoutManager._startingUp;"))
+        set_monitor_scale(self.scale)
 
 
 DESKTOPS = {"kde-wayland": KWinWayland, "kde-x11": KWinX11, "gnome-wayland": GnomeWayland,
-            "gnome-wayland-scale-2": GnomeWayland, "gnome-x11": GnomeX11}
+            "gnome-wayland-scale-2": GnomeWaylandAtScale2, "gnome-x11": GnomeX11}

@@ -13,9 +13,11 @@ import sys
 import pyatspi
 
 from desktops import Openbox
-from session import (LABEL, TITLE, button, check_the_program_copies_nothing, click,
-                     copy_by_hand, descendants, exit_status, extents, fields, press, press_exit,
-                     presses_after, resize_cases, run_tests, start, wait_for, window_of)
+from resizes import presses_after, resize_cases
+from accessibility import button, descendants, extents, fields, titled_frames, window_of
+from runner import exit_status, run_tests, start, wait_for
+from steps import check_the_program_copies_nothing, click, copy_by_hand, press, press_exit
+from texts import LABEL, TITLE
 from x_windows import (check_one_failure_message, frame_of, main_window_id, message_window_ids,
                        screen_height, xdotool)
 
@@ -59,16 +61,10 @@ def test_presses_while_a_random_source_failure_is_shown_keep_one_message_and_clo
         lambda: click(desktop, process, window, button(window, "New Password")),
         lambda: message_window_ids(process))
 
-    def message():
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is not None and app.get_process_id() == process.pid:
-                for frame in app:
-                    if frame is not None and frame.name == TITLE and any(
-                            "random source failed" in (label.name or "")
-                            for label in descendants(frame, pyatspi.ROLE_LABEL)):
-                        return frame
-        return None
-    wait_for("the failure message", message)
+    wait_for("the failure message", lambda: next(
+        (frame for frame in titled_frames(process)
+         if any("random source failed" in (label.name or "")
+                for label in descendants(frame, pyatspi.ROLE_LABEL))), None))
     assert fields(window) == [], "a field was added"
     desktop.close(process)
     assert exit_status(process) == 0

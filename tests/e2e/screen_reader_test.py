@@ -14,8 +14,10 @@ import subprocess
 import sys
 import tempfile
 
-from session import (LABEL, TITLE, Skip, clipboard, exit_status, fields, run_tests, start,
-                     started, text_of, wait_for, window_of)
+from accessibility import fields, text_of, window_of
+from clipboard import clipboard
+from runner import Skip, exit_status, run_tests, start, started, wait_for
+from texts import LABEL, TITLE
 from x_windows import xdotool
 
 PROGRAM = os.path.abspath(sys.argv[1])

@@ -13,16 +13,17 @@ import os
 import sys
 
 from desktops import Sway, swaymsg
-from session import (button, check_the_program_copies_nothing, copy_by_hand, exit_status,
-                     extents, fields, focused, press_exit, presses_after, resize_cases, run_tests,
-                     wait_for, window_of)
+from resizes import presses_after, resize_cases
+from accessibility import button, extents, fields, focused, window_of
+from runner import exit_status, run_tests, wait_for
+from steps import check_the_program_copies_nothing, copy_by_hand, press_exit
 
 desktop = Sway(os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]))
 
 
 def press_new_password(window, count):
     # "New Password" has the focus from the start and keeps it.
-    desktop.keys("-k", "space")
+    desktop.keyboard.keys("-k", "space")
     wait_for(f"field {count}", lambda: len(fields(window)) == count)
 
 
@@ -31,10 +32,10 @@ def exit_by_keyboard(process):
     presses it. Qt holds each key until the accessibility registry has seen
     it, which on a busy machine takes a while for sixty keys and more."""
     window = window_of(process)
-    desktop.keys(*["-k", "Tab"] * (len(fields(window)) + 1))
+    desktop.keyboard.keys(*["-k", "Tab"] * (len(fields(window)) + 1))
     wait_for('the focus on "Exit"', lambda: focused(window) == "Exit",
              seen=lambda: f"the focus is on {focused(window)!r}")
-    desktop.keys("-k", "space")
+    desktop.keyboard.keys("-k", "space")
 
 
 def test_a_floating_window_follows_its_natural_size_and_copies_a_password():

@@ -15,12 +15,14 @@ import os
 import subprocess
 import sys
 
-from desktops import XPointer
-from session import (RESIZES, TITLE, clipboard, copy_to_clipboard, drag, exit_status,
-                     is_password, run_tests, start, wait_for)
-from x_windows import (check_one_failure_message, geometry, made_shorter, map_state,
-                       maximised_and_restored, properties, run, titled_windows, widened_by,
-                       xdotool)
+from desktops import Openbox, XInput
+from resizes import resize_cases
+from clipboard import clipboard, copy_to_clipboard
+from runner import exit_status, run_tests, start, wait_for
+from steps import drag
+from texts import TITLE, is_password
+from x_windows import (check_one_failure_message, geometry, map_state, properties, run,
+                       titled_windows, xdotool)
 
 WINE, PROGRAM = sys.argv[1:3]
 
@@ -138,7 +140,7 @@ class Window:
         x, y, _, _ = self.geometry()
         top, bottom, left, right = block
         centre = (x + (left + right) // 2, y + (top + bottom) // 2)
-        drag(pointer, centre, centre)
+        drag(mouse_and_keyboard, centre, centre)
 
     def drag_across(self, field):
         """From the empty end of the field to its left edge, which selects
@@ -146,7 +148,7 @@ class Window:
         x, y, _, _ = self.geometry()
         top, bottom, left, right = field
         middle = y + (top + bottom) // 2
-        drag(pointer, (x + right - 3, middle), (x + left + 1, middle))
+        drag(mouse_and_keyboard, (x + right - 3, middle), (x + left + 1, middle))
 
     def holds_still(self):
         """Shown is not yet ready for input, and Wine repaints a resized
@@ -154,7 +156,7 @@ class Window:
         return len(self.blocks()) >= 3 and self.picture() == self.picture()
 
 
-pointer = XPointer()
+mouse_and_keyboard = XInput()
 
 
 def start_window(program=PROGRAM):
@@ -192,7 +194,7 @@ def test_presses_add_fields_and_a_dragged_password_is_copied():
     # keyboard's select-all gives the same text.
     second = (fields[0] + grown[0], fields[0] + grown[0] + grown[1], fields[2], fields[3])
     window.drag_across(second)
-    xdotool("key", "ctrl+c")
+    mouse_and_keyboard.copy()
     dragged = wait_for("a password on the clipboard", lambda: is_password(clipboard()) and
                        clipboard())
     # Emptied first, so that the second copy must put the text there again.
@@ -223,35 +225,25 @@ def test_presses_while_a_random_source_failure_is_shown_keep_one_message_and_clo
     assert exit_status(window.process) == 0
 
 
-def test_each_press_shows_its_field_whatever_sized_the_window_before():
-    # Someone else sizes the window (the window manager at a request of
-    # xdotool's or wmctrl's), then the user presses three times: each new
-    # field must show in the picture, whole, between New Password and Exit.
-    # Each case stands alone: a field's height is what its own presses grew
-    # the window by.
-    # Each resize gives back the width the user gave, where it keeps one:
-    # while the window is shorter than its column, the program may widen it
-    # by a scroll bar of its own, which it drops once the fields fit.
-    def widened_by_4_px(window, field_height):
-        width = window.geometry()[2]
-        widened_by(window.wid, 4)
-        return width + 4
+class WineOnOpenbox(Openbox):
+    """openbox sizing the program's window for the resize cases, which finds
+    it as Window does."""
 
-    def made_shorter_by_three_fields(window, field_height):
-        width = window.geometry()[2]
-        made_shorter(window.wid, round(3 * field_height))
-        return width
-    ways = {"untouched": lambda window, field_height: None,
-            "widened by 4 px": widened_by_4_px,
-            "maximised and restored":
-                lambda window, field_height: maximised_and_restored(window.wid),
-            "made shorter by hand after five fields": made_shorter_by_three_fields}
-    for name, presses_before, _ in RESIZES:
-        resize = ways[name]
+    def window_id(self, process):
+        return titled_windows(process, only_visible=True)[0]
+
+
+def test_each_press_shows_its_field_whatever_sized_the_window_before():
+    # Someone else sizes the window, then the user presses three times:
+    # each new field must show in the picture, whole, between New Password
+    # and Exit. Each case stands alone: a field's height is what its own
+    # presses grew the window by.
+    desktop = WineOnOpenbox(PROGRAM)
+    for name, presses_before, resize in resize_cases():
         window = start_window()
         grown = [press_new_password(window, count) for count in range(presses_before)]
         field_height = sum(grown) / len(grown) if grown else None
-        kept_width = resize(window, field_height)
+        kept_width = resize(desktop, window.process, window, field_height)
         wait_for("the resized window settled", window.holds_still)
         given = kept_width or window.geometry()[2]
         height_before = window.geometry()[3]

@@ -5,7 +5,8 @@ as xwininfo and xprop give them, by its X id."""
 import subprocess
 import time
 
-from session import TITLE, wait_for
+from runner import wait_for
+from texts import TITLE
 
 
 def run(*command, timeout=30):
@@ -104,31 +105,3 @@ def check_one_failure_message(press, messages):
     time.sleep(1)
     boxes = messages()
     assert boxes == [box], f"{len(boxes)} messages"
-
-
-# How the window manager sizes the window at a request of xdotool's or
-# wmctrl's, as a user's hand resize, maximise and restore do; each waits
-# until the window manager has.
-
-def wait_for_size(wid, changed_from):
-    return wait_for("the window manager's resize",
-                    lambda: size(wid) != changed_from and size(wid))
-
-
-def widened_by(wid, by):
-    width, height = size(wid)
-    xdotool("windowsize", wid, width + by, height)
-    wait_for_size(wid, (width, height))
-
-
-def maximised_and_restored(wid):
-    before = size(wid)
-    for change in ("add", "remove"):
-        run("wmctrl", "-i", "-r", wid, "-b", f"{change},maximized_vert,maximized_horz")
-        before = wait_for_size(wid, before)
-
-
-def made_shorter(wid, by):
-    width, height = size(wid)
-    xdotool("windowsize", wid, width, height - by)
-    wait_for_size(wid, (width, height))

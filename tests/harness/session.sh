@@ -5,6 +5,20 @@ unset DISPLAY WAYLAND_DISPLAY XDG_SESSION_TYPE QT_QPA_PLATFORM SWAYSOCK
 # its timeout has then shown how far it got.
 export PYTHONUNBUFFERED=1
 
+# What a session's program has to come up in, on a busy machine and beside
+# a second ./test; a wait that ends without it says what it saw.
+startup_budget=30
+
+# wait_until TEST: evaluates TEST every tenth of a second until it succeeds,
+# or fails once startup_budget seconds have passed.
+wait_until() {
+    local deadline=$((SECONDS + startup_budget))
+    until eval "$1"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.1
+    done
+}
+
 # start_xvfb SCREEN FOLDER: Xvfb on a free display, its log in FOLDER;
 # exports DISPLAY and sets xvfb_pid, or fails with the log. Without
 # -noreset, an X server resets as its last client leaves: a probe that
@@ -12,11 +26,15 @@ export PYTHONUNBUFFERED=1
 # window manager's connection fail while the server resets, on a busy
 # machine.
 start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$2/display" >"$2/xvfb.log" 2>&1 &
+    local display_file=$2/display
+    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$display_file" >"$2/xvfb.log" 2>&1 &
     xvfb_pid=$!
-    for _ in $(seq 100); do [ -s "$2/display" ] && break; sleep 0.1; done
-    [ -s "$2/display" ] || { cat "$2/xvfb.log" >&2; echo "Xvfb did not start" >&2; return 1; }
-    export DISPLAY=":$(head -n1 "$2/display")"
+    wait_until '[ -s "$display_file" ]' || {
+        cat "$2/xvfb.log" >&2
+        echo "Xvfb did not start within $startup_budget s" >&2
+        return 1
+    }
+    export DISPLAY=":$(head -n1 "$display_file")"
     xvfb_log=$2/xvfb.log
 }
 

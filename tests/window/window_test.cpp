@@ -229,8 +229,7 @@ struct SizedBefore {
 };
 const SizedBefore sizedBefore[] = {
     {"untouched", 0, [](QWidget*, int) {}},
-    {"widened by a few pixels before the first press", 0,
-     [](QWidget* w, int) { w->resize(w->width() + 4, w->height()); }},
+    {"widened by 4 px", 0, [](QWidget* w, int) { w->resize(w->width() + 4, w->height()); }},
     // As a user does it, each step once the window system has shown the
     // last.
     {"maximised and restored", 0,
@@ -241,7 +240,7 @@ const SizedBefore sizedBefore[] = {
          w->showNormal();
          (void)QTest::qWaitFor([w, normal] { return !w->isMaximized() && w->size() == normal; });
      }},
-    {"made shorter than natural by hand after five fields", 5,
+    {"made shorter by hand after five fields", 5,
      [](QWidget* w, int fieldHeight) { w->resize(w->width(), w->height() - 3 * fieldHeight); }},
 };
 
