@@ -1,0 +1,42 @@
+// Qt 6 (6.4 to 6.8 at least) can hang at exit on Wayland. Its event thread
+// reads the connection only after the main thread has prepared the read for
+// it. If the application object is destroyed while the event thread has
+// been told of a prepared read but has not run since (a busy machine), the
+// thread sees the request to quit first and ends without cancelling that
+// read. Qt's second event thread, for frame callbacks, then waits forever in
+// wl_display_read_events for the read that never comes, and the destructor
+// waits forever for that thread.
+//
+// A round trip from the main thread cannot return before the event thread
+// has done its read: every reader must have read before any of them goes
+// on. It leaves the event thread waiting for the main thread to prepare the
+// next read, which nothing does again once the window is gone, so that it
+// quits cleanly. Qt makes the same call on this thread itself, whenever it
+// waits for a new screen's details.
+#include "wayland_exit.h"
+
+#if defined(__linux__)
+
+#include <QByteArray>
+#include <QGuiApplication>
+#include <qpa/qplatformnativeinterface.h>
+
+#include <wayland-client.h>
+
+void settleWaylandConnection()
+{
+    if (!QGuiApplication::platformName().startsWith(u"wayland"))
+        return;
+    auto* display = static_cast<wl_display*>(
+        QGuiApplication::platformNativeInterface()->nativeResourceForIntegration(
+            QByteArrayLiteral("wl_display")));
+    if (display != nullptr)
+        wl_display_roundtrip(display);
+}
+
+#else
+
+// No Wayland here.
+void settleWaylandConnection() {}
+
+#endif
