@@ -84,6 +84,8 @@ int runPasswordGenerator()
     std::unique_ptr<QWidget> window = buildMainWindow();
     window->show();
     const int status = QApplication::exec();
+    // The window and its fields go first; the connection to the window
+    // system is then brought to rest before the application object ends it.
     window.reset();
     settleWaylandConnection();
     return status;

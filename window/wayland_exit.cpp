@@ -8,11 +8,12 @@
 // waits forever for that thread.
 //
 // A round trip from the main thread cannot return before the event thread
-// has done its read: every reader must have read before any of them goes
-// on. It leaves the event thread waiting for the main thread to prepare the
-// next read, which nothing does again once the window is gone, so that it
-// quits cleanly. Qt makes the same call on this thread itself, whenever it
-// waits for a new screen's details.
+// has done the read prepared for it: every thread that prepared a read must
+// have read or cancelled before any of them goes on. It leaves the event
+// thread waiting for the main thread to prepare the next read, which nothing
+// does again once the window is gone, so that it quits cleanly. Qt makes the
+// same call on this thread itself, whenever it waits for a new screen's
+// details.
 #include "wayland_exit.h"
 
 #if defined(__linux__)
