@@ -11,9 +11,11 @@
 // has done the read prepared for it: every thread that prepared a read must
 // have read or cancelled before any of them goes on. It leaves the event
 // thread waiting for the main thread to prepare the next read, which nothing
-// does again once the window is gone, so that it quits cleanly. Qt makes the
-// same call on this thread itself, whenever it waits for a new screen's
-// details.
+// does again once the window is gone, so that it quits cleanly. The round
+// trip has a queue of its own, so that it dispatches nothing but its own
+// answer: dispatching Qt's events here, with the window gone and the frame
+// thread dispatching beside it, sometimes failed libwayland's check of a
+// proxy's reference count.
 #include "wayland_exit.h"
 
 #if defined(__linux__)
@@ -31,8 +33,11 @@ void settleWaylandConnection()
     auto* display = static_cast<wl_display*>(
         QGuiApplication::platformNativeInterface()->nativeResourceForIntegration(
             QByteArrayLiteral("wl_display")));
-    if (display != nullptr)
-        wl_display_roundtrip(display);
+    if (display == nullptr)
+        return;
+    wl_event_queue* own = wl_display_create_queue(display);
+    wl_display_roundtrip_queue(display, own);
+    wl_event_queue_destroy(own);
 }
 
 #else
