@@ -2,6 +2,7 @@
 
 #include "core_dumps.h"
 #include "main_window.h"
+#include "wayland_exit.h"
 
 #include <QApplication>
 #include <QString>
@@ -80,7 +81,12 @@ int runPasswordGenerator()
     // Wayland's app id: docks and task bars match it to the desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.PasswordGenerator"));
 
-    const std::unique_ptr<QWidget> window = buildMainWindow();
+    std::unique_ptr<QWidget> window = buildMainWindow();
     window->show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // The window and its fields go first; the connection to the window
+    // system is then brought to rest before the application object ends it.
+    window.reset();
+    settleWaylandConnection();
+    return status;
 }

@@ -12,9 +12,11 @@ Passwords are compared, never printed."""
 import os
 import sys
 
-from desktops import Sway, swaymsg
-from resizes import presses_after, resize_cases
 from accessibility import button, extents, fields, focused, window_of
+from desktops import Sway, swaymsg
+from held_thread import (FUTEX, FUTEX_OPERATION, FUTEX_WAIT, FUTEX_WAIT_BITSET, POLL, WRITE,
+                         HeldThread, system_call_number, threads, waits_with_no_limit)
+from resizes import presses_after, resize_cases
 from runner import exit_status, run_tests, wait_for
 from steps import check_the_program_copies_nothing, copy_by_hand, press_exit
 
@@ -104,6 +106,69 @@ def test_a_tiled_window_shorter_than_its_column_scrolls_with_exit_inside():
     exit_by_keyboard(process)
     assert exit_status(process) == 0
     other.kill()
+
+
+def test_the_program_ends_when_qts_wayland_thread_runs_late():
+    """Qt reads the Wayland connection in an event thread, which asks the
+    main thread to prepare each read and waits until it has. A busy machine
+    can leave that thread without a processor from there until the program
+    has left its event loop: here it is held there, through ptrace, while
+    the window is closed, until the main thread waits for it and Qt's thread
+    for frame callbacks has read more of the compositor and waits for it
+    too. Then it goes on, and the program must end. (Exit ends the program
+    the same way once the event loop has returned; its key or click would
+    first need the held thread to read it.)"""
+    process, window = desktop.start_window()
+    wayland = [tid for tid, name in threads(process.pid) if name.startswith("WaylandEventThr")]
+    assert len(wayland) == 2, f"Qt's Wayland threads: {threads(process.pid)}"
+    event_thread, frame_thread = wayland  # started in that order
+
+    def stands():
+        return (f"the main thread is in system call "
+                f"{system_call_number(process.pid, process.pid)}, the frame thread in "
+                f"{system_call_number(process.pid, frame_thread)}")
+
+    # Seen twice in a row: not a lock taken in passing.
+    def waits_on(tid):
+        seen = []
+
+        def probe():
+            seen.append(waits_with_no_limit(process.pid, tid))
+            return seen[-2:] == [True, True]
+        return probe
+
+    # The main thread is held first, where it waits for events (it holds no
+    # lock there), so that it cannot prepare the read before the event
+    # thread waits for it to.
+    main_thread = HeldThread(process.pid, process.pid)
+    main_thread.run_to(lambda number, _: number == POLL)
+    held = HeldThread(process.pid, event_thread)
+    try:
+        # Once it has read the request, the event thread asks the main
+        # thread to prepare the next read, writing to its wake-up, and
+        # waits in a futex to be told it has.
+        swaymsg(f"[pid={process.pid}] kill")
+        woken = []
+
+        def waits_to_be_told(number, arguments):
+            woken.append(number == WRITE)
+            return any(woken) and number == FUTEX and (
+                arguments[1] & FUTEX_OPERATION in (FUTEX_WAIT, FUTEX_WAIT_BITSET))
+        held.run_to(waits_to_be_told)
+        main_thread.release()
+        wait_for("the main thread waiting for the held thread", waits_on(process.pid),
+                 seen=stands)
+        # The output's new scale is told to every client: the frame thread
+        # wakes to read it, and waits for the held thread, which must read
+        # too.
+        swaymsg("output HEADLESS-1 scale 2")
+        wait_for("the frame thread waiting for the held thread", waits_on(frame_thread),
+                 seen=stands)
+    finally:
+        main_thread.release()
+        held.release()
+        swaymsg("output HEADLESS-1 scale 1")
+    assert exit_status(process, seen=stands) == 0
 
 
 def main():
