@@ -16,7 +16,7 @@ import sys
 from desktops import DESKTOPS
 from resizes import every_field_in_view_above_exit, presses_after, resize_cases
 from accessibility import fields, in_view_above_exit
-from runner import exit_status, run_tests, stop_started, wait_for
+from runner import check_ends_with_success, run_tests, stop_started, wait_for
 from steps import copy_by_hand, press, press_exit
 
 desktop = DESKTOPS[sys.argv[1]](os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3]))
@@ -34,7 +34,7 @@ def test_start_press_copy_and_exit():
 def test_a_close_from_the_frame_ends_with_success():
     process, _ = desktop.start_window()
     desktop.close(process)
-    assert exit_status(process) == 0
+    check_ends_with_success(process)
 
 
 def test_each_press_shows_every_field_whatever_sized_the_window_before():

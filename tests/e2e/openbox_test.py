@@ -15,7 +15,7 @@ import pyatspi
 from desktops import Openbox
 from resizes import presses_after, resize_cases
 from accessibility import button, descendants, extents, fields, titled_frames, window_of
-from runner import exit_status, run_tests, start, wait_for
+from runner import check_ends_with_success, run_tests, start, wait_for
 from steps import check_the_program_copies_nothing, click, copy_by_hand, press, press_exit
 from texts import LABEL, TITLE
 from x_windows import (check_one_failure_message, frame_of, main_window_id, message_window_ids,
@@ -67,7 +67,7 @@ def test_presses_while_a_random_source_failure_is_shown_keep_one_message_and_clo
                 for label in descendants(frame, pyatspi.ROLE_LABEL))), None))
     assert fields(window) == [], "a field was added"
     desktop.close(process)
-    assert exit_status(process) == 0
+    check_ends_with_success(process)
 
 
 def test_a_column_taller_than_the_screen_scrolls_and_stays_on_screen():
@@ -138,7 +138,7 @@ def test_closing_through_the_window_manager_ends_with_success():
     process, window = desktop.start_window()
     press(desktop, process, window, 1)
     desktop.close(process)
-    assert exit_status(process) == 0
+    check_ends_with_success(process)
 
 
 def test_command_line_is_ignored():

@@ -55,12 +55,14 @@ def wait_for(what, probe, timeout=20.0, seen=None):
                                     *details]))
 
 
-def exit_status(process, timeout=20, seen=None):
-    """The program's exit status; a program that does not end is stopped,
-    and the failure says what `seen` describes then, or why it could not
-    (a window on its way out may be gone from the accessibility tree)."""
+def check_ends_with_success(process, timeout=20, seen=None):
+    """The program ends with status 0. A failure says the status it ended
+    with (a negative one: the signal that ended it); a program that does
+    not end is stopped, and the failure says what `seen` describes then,
+    or why it could not (a window on its way out may be gone from the
+    accessibility tree)."""
     try:
-        return process.wait(timeout)
+        status = process.wait(timeout)
     except subprocess.TimeoutExpired:
         try:
             details = seen() if seen else None
@@ -69,6 +71,7 @@ def exit_status(process, timeout=20, seen=None):
         process.kill()
         raise AssertionError("; ".join(filter(None, [f"the program did not end within {timeout} s",
                                                      details])))
+    assert status == 0, f"the program ended with status {status}"
 
 
 class Skip(Exception):

@@ -16,7 +16,7 @@ import tempfile
 
 from accessibility import fields, text_of, window_of
 from clipboard import clipboard
-from runner import Skip, exit_status, run_tests, start, started, wait_for
+from runner import Skip, check_ends_with_success, run_tests, start, started, wait_for
 from texts import LABEL, TITLE
 from x_windows import xdotool
 
@@ -140,7 +140,7 @@ def test_a_screen_reader_user_hears_the_window_and_each_press_and_copies_a_passw
             key("Tab")
         wait_for('"Exit" spoken', lambda: said(log, "Exit", "button"))
         key("space")
-        assert exit_status(process) == 0
+        check_ends_with_success(process)
     assert other.poll() is None, f"the other Orca was stopped ({other.returncode})"
 
 

@@ -8,7 +8,7 @@ import subprocess
 
 from accessibility import button, fields, focused, text_of
 from clipboard import clipboard, copy_to_clipboard
-from runner import exit_status, wait_for
+from runner import check_ends_with_success, wait_for
 from texts import is_password
 
 
@@ -119,7 +119,7 @@ def press(desktop, process, window, count):
 
 def press_exit(desktop, process, window):
     click(desktop, process, window, button(window, "Exit"))
-    assert exit_status(process, seen=lambda: desktop.seen(process, window)) == 0
+    check_ends_with_success(process, seen=lambda: desktop.seen(process, window))
 
 
 def check_the_program_copies_nothing(desktop):

@@ -17,7 +17,7 @@ from desktops import Sway, swaymsg
 from held_thread import (FUTEX, FUTEX_OPERATION, FUTEX_WAIT, FUTEX_WAIT_BITSET, POLL, WRITE,
                          HeldThread, system_call_number, threads, waits_with_no_limit)
 from resizes import presses_after, resize_cases
-from runner import exit_status, run_tests, wait_for
+from runner import check_ends_with_success, run_tests, wait_for
 from steps import check_the_program_copies_nothing, copy_by_hand, press_exit
 
 desktop = Sway(os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]))
@@ -80,7 +80,7 @@ def test_a_tall_floating_window_stays_within_half_the_screen_and_scrolls():
     _, exit_top, _, exit_height = extents(button(window, "Exit"))
     assert exit_top + exit_height <= height, "Exit is outside the window"
     exit_by_keyboard(process)
-    assert exit_status(process) == 0
+    check_ends_with_success(process)
 
 
 def test_a_tiled_window_shorter_than_its_column_scrolls_with_exit_inside():
@@ -104,7 +104,7 @@ def test_a_tiled_window_shorter_than_its_column_scrolls_with_exit_inside():
     _, newest_top, _, newest_height = extents(newest)
     assert newest_top + newest_height <= exit_top, "the newest field is not in view"
     exit_by_keyboard(process)
-    assert exit_status(process) == 0
+    check_ends_with_success(process)
     other.kill()
 
 
@@ -168,7 +168,7 @@ def test_the_program_ends_when_qts_wayland_thread_runs_late():
         main_thread.release()
         held.release()
         swaymsg("output HEADLESS-1 scale 1")
-    assert exit_status(process, seen=stands) == 0
+    check_ends_with_success(process, seen=stands)
 
 
 def main():

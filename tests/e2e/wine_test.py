@@ -18,7 +18,7 @@ import sys
 from desktops import Openbox, XInput
 from resizes import resize_cases
 from clipboard import clipboard, copy_to_clipboard
-from runner import exit_status, run_tests, start, wait_for
+from runner import check_ends_with_success, run_tests, start, wait_for
 from steps import drag
 from texts import TITLE, is_password
 from x_windows import (check_one_failure_message, geometry, map_state, properties, run,
@@ -205,14 +205,14 @@ def test_presses_add_fields_and_a_dragged_password_is_copied():
         "the drag copied something else than the field holds"
 
     window.click(exit_button)
-    assert exit_status(window.process) == 0
+    check_ends_with_success(window.process)
 
 
 def test_closing_the_window_ends_with_success():
     window = start_window()
     press_new_password(window, 0)
     run("wmctrl", "-c", TITLE)
-    assert exit_status(window.process) == 0
+    check_ends_with_success(window.process)
 
 
 def test_presses_while_a_random_source_failure_is_shown_keep_one_message_and_closing_ends_with_success():
@@ -222,7 +222,7 @@ def test_presses_while_a_random_source_failure_is_shown_keep_one_message_and_clo
     check_one_failure_message(lambda: window.click(new_password), lambda: [
         wid for wid in titled_windows(window.process, only_visible=True) if wid != window.wid])
     run("wmctrl", "-i", "-c", window.wid)
-    assert exit_status(window.process) == 0
+    check_ends_with_success(window.process)
 
 
 class WineOnOpenbox(Openbox):
@@ -275,7 +275,7 @@ def test_each_press_shows_its_field_whatever_sized_the_window_before():
         assert width >= given, f"{name}: narrower than given"
         _, _, exit_button = window.widgets(presses_before + 3)
         window.click(exit_button)
-        assert exit_status(window.process) == 0
+        check_ends_with_success(window.process)
 
 
 def luminance(pixel):
@@ -336,7 +336,7 @@ def test_the_window_has_the_style_and_colours_of_the_windows_it_runs_on():
         f"{version}: {'rounded' if windows_11 else 'square'} corners were asked for, " \
         f"the field and Exit have rounded ones: {shapes}"
     window.click(widgets[2])
-    assert exit_status(window.process) == 0
+    check_ends_with_success(window.process)
 
 
 def main():
