@@ -25,6 +25,15 @@ bool withinAPixel(int a, int b)
     return std::abs(a - b) <= 1;
 }
 
+// The new width of `request` with the height it was made at, or the reverse.
+bool halfOf(const Request& request, QSize reported)
+{
+    const auto sameWidth = [&](QSize s) { return withinAPixel(s.width(), reported.width()); };
+    const auto sameHeight = [&](QSize s) { return withinAPixel(s.height(), reported.height()); };
+    return (sameWidth(request.size) && !sameWidth(request.from) && sameHeight(request.from)) ||
+           (sameHeight(request.size) && !sameHeight(request.from) && sameWidth(request.from));
+}
+
 } // namespace
 
 void noteRequestedSize(QSize size, QSize from)
@@ -44,13 +53,11 @@ bool noteReportedSize(QSize reported)
         return std::any_of(inFlight.cbegin(), inFlight.cend(),
                            [&](const Request& r) { return same(r.size); });
     };
-    // A request's new width with the height it was made at, or the reverse.
-    const auto halfAnswered = [&](const Request& r) {
-        return (sameWidth(r.size) && !sameWidth(r.from) && sameHeight(r.from)) ||
-               (sameHeight(r.size) && !sameHeight(r.from) && sameWidth(r.from));
-    };
-    const bool answers = (requested(sameWidth) && requested(sameHeight)) ||
-                         std::any_of(inFlight.cbegin(), inFlight.cend(), halfAnswered);
+    // Only a request no report has answered whole can be answered in steps.
+    const auto halfAnswered = [&](const Request& r) { return halfOf(r, reported); };
+    const bool answers =
+        (requested(sameWidth) && requested(sameHeight)) ||
+        std::any_of(inFlight.cbegin() + newestAnswered + 1, inFlight.cend(), halfAnswered);
     if (!answers)
         return false;
     for (qsizetype i = inFlight.size() - 1; i > newestAnswered; --i) {
@@ -60,6 +67,12 @@ bool noteReportedSize(QSize reported)
         }
     }
     return true;
+}
+
+bool takesBackNewestAnswer(QSize reported)
+{
+    return !inFlight.isEmpty() && newestAnswered == inFlight.size() - 1 &&
+           halfOf(inFlight.last(), reported);
 }
 
 QSize newestRequestedSize()

@@ -13,16 +13,23 @@ void noteRequestedSize(QSize size, QSize from);
 
 // Notes a size the window system reported, and tells whether it answers
 // requests still in flight: its width that of one of them and its height
-// that of one, or one request answered in two steps (its new width with the
-// height it was made at, or the reverse). A report that answers a request
-// whole makes that one the newest answered, which it stays until a later
-// one is; the requests before it are done with at the next request.
+// that of one, or one request that no report has answered whole answered
+// in two steps (its new width with the height it was made at, or the
+// reverse). A report that answers a request whole makes that one the
+// newest answered, which it stays until a later one is; the requests
+// before it are done with at the next request.
 // The size a request was made at, unchanged in what it asked to change, is
 // a refusal, someone else's, unless it is also the size of a request still
 // in flight, as the newest answered one is: a window system may repeat its
 // answer after the next request, and that repeat cannot be told from a
 // refusal of the next.
 bool noteReportedSize(QSize reported);
+
+// Tells whether `reported` takes back the newest request after a report
+// answered it whole: the new width with the height the request was made at,
+// or the reverse. Wine does so when, after answering, it sets the window
+// back to an older size held to the window's new minimum size.
+bool takesBackNewestAnswer(QSize reported);
 
 // The newest request, or an invalid size if there is none.
 QSize newestRequestedSize();

@@ -125,13 +125,21 @@ void learnRoundingDown(QSize reported)
 }
 
 // A report that answers the program's requests changes nothing, even one
-// that comes between them (an answer in two steps). Any other was set by
-// someone else: the fields then scroll where the reported size is too short
-// for them, and no report of a passing size may add a scroll bar, whose
-// wider window would be a request of the program's own.
+// that comes between them (an answer in two steps). One that takes back an
+// answered request was set by the window system itself, not by anyone
+// sizing the window: the program asks again, once, since the request it
+// makes then starts from that size and so cannot be taken back the same way.
+// Any other was set by someone else: the fields then scroll where the
+// reported size is too short for them, and no report of a passing size may
+// add a scroll bar, whose wider window would be a request of the program's
+// own.
 void followReportedSize()
 {
     const QSize reported = top->windowHandle()->size();
+    if (takesBackNewestAnswer(reported)) {
+        fitWindowToColumn();
+        return;
+    }
     if (noteReportedSize(reported)) {
         learnRoundingDown(reported);
         return;

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <ostream>
+#include <string>
 
 QT_BEGIN_NAMESPACE
 void PrintTo(const QSize& size, std::ostream* out)
@@ -25,8 +26,9 @@ namespace {
 // sized: none of that is someone else sizing the window. A size that answers
 // no request in flight is, even one the program asked for long ago, and so
 // is a refusal that keeps the size a request was made at, unless that size
-// is an answered request's, which a window system may repeat.
-enum Kind { Request, Answer, Foreign };
+// is an answered request's, which a window system may repeat. A report that
+// takes back an answered request, as Wine's does, is asked again.
+enum Kind { Request, Answer, Foreign, TakenBack };
 struct Step {
     Kind kind;
     QSize size;
@@ -71,6 +73,13 @@ const Reports reports[] = {
       {Request, c},
       {Answer, c},
       {Foreign, a}}},
+    {"an answered request taken back to the height it was made at, asked again",
+     {{Request, QSize(241, 119), QSize(95, 99)},
+      {Answer, QSize(241, 119)},
+      {TakenBack, QSize(241, 99)},
+      {Request, QSize(241, 119), QSize(241, 99)},
+      {Answer, QSize(241, 119)},
+      {Foreign, QSize(241, 99)}}},
 };
 
 class RequestedSizes : public testing::TestWithParam<Reports> {};
@@ -81,11 +90,17 @@ TEST_P(RequestedSizes, TellTheProgramsOwnSizesFromOthers)
     int number = 0;
     for (const Step& step : GetParam().steps) {
         ++number;
-        if (step.kind == Request)
+        if (step.kind == Request) {
             noteRequestedSize(step.size, step.from);
-        else
-            EXPECT_EQ(noteReportedSize(step.size), step.kind == Answer)
-                << "step " << number << ", a report of " << testing::PrintToString(step.size);
+            continue;
+        }
+        const std::string report =
+            "step " + std::to_string(number) + ", a report of " + testing::PrintToString(step.size);
+        const bool takenBack = takesBackNewestAnswer(step.size);
+        EXPECT_EQ(takenBack, step.kind == TakenBack) << report;
+        if (!takenBack) {
+            EXPECT_EQ(noteReportedSize(step.size), step.kind == Answer) << report;
+        }
     }
 }
 

@@ -6,12 +6,10 @@
 #include <QFont>
 #include <QImage>
 #include <QMessageBox>
-#include <QOperatingSystemVersion>
 #include <QScreen>
 #include <QSysInfo>
 #include <QTimer>
 
-#include <cstring>
 #include <functional>
 
 namespace {
@@ -248,13 +246,6 @@ class WindowSizedBefore : public Window, public testing::WithParamInterface<Size
 
 TEST_P(WindowSizedBefore, EachPressShowsItsField)
 {
-    if (std::strcmp(GetParam().name, "untouched") != 0 &&
-        QOperatingSystemVersion::current() >= QOperatingSystemVersion::Windows11)
-        GTEST_SKIP() << "under Wine as Windows 11, once the program itself has resized its window, "
-                        "the next press's resize goes unanswered in about one run of ten and the "
-                        "field stays out of view (a fault not yet mended); the end-to-end test "
-                        "resizes the window through the window manager, as a user does, and sees "
-                        "every field";
     for (int i = 0; i < GetParam().pressesBefore; ++i)
         press(QStringLiteral("New Password"));
     GetParam().resize(top.get(), fields().isEmpty() ? 0 : fields().first()->height());
@@ -272,7 +263,10 @@ TEST_P(WindowSizedBefore, EachPressShowsItsField)
             << "field " << fields().size() << " is not in view";
         ASSERT_LE(place(newest).bottom() + 1, place(exit).y());
     }
-    (void)QTest::qWaitFor([this] { return top->height() == naturalWindowSize().height(); });
+    // Wine may set an older size for a moment after its answer; the scroll
+    // bar that size brings goes once the event loop has run again.
+    (void)QTest::qWaitFor(
+        [this] { return top->height() == naturalWindowSize().height() && !visibleScrollBar(); });
     EXPECT_EQ(top->height(), naturalWindowSize().height());
     EXPECT_EQ(top->width(), std::max(givenWidth, naturalWindowSize().width()));
     EXPECT_EQ(place(exit).bottom() + 1 + 5, top->height());
