@@ -434,6 +434,9 @@ TEST_F(Window, RapidPressesKeepTheNaturalSize)
 TEST_F(Window, AnswerAPixelShortMakesTheWindowAskForAPixelMore)
 {
     press(QStringLiteral("New Password"));
+    // Wine may set an older size for a moment after its answer, and the
+    // program then asks again.
+    (void)QTest::qWaitFor([this] { return top->size() == naturalWindowSize(); });
     ASSERT_EQ(top->size(), naturalWindowSize());
     top->resize(naturalWindowSize() - QSize(0, 1)); // the window system's answer
     QCoreApplication::processEvents();
