@@ -495,12 +495,19 @@ TEST_F(Window, ClosingTheWindowEndsTheEventLoopWithSuccess)
 TEST_F(Window, ColumnTallerThanTheScreenScrollsBesideTheFields)
 {
     const QRect available = top->screen()->availableGeometry();
+    const int frameHeight = top->frameGeometry().height() - top->height();
     int presses = 0;
     while (!visibleScrollBar()) {
         ASSERT_LT(presses, 1000) << "the column never outgrew the screen";
         const int heightBefore = top->height();
         press(QStringLiteral("New Password"));
         ++presses;
+        // Wine may set an older size for a moment after its answer, with a
+        // scroll bar, and the program then asks again: where the column
+        // still fits, that passes.
+        if (naturalWindowSize().height() + frameHeight <= available.height())
+            (void)QTest::qWaitFor(
+                [this] { return top->size() == naturalWindowSize() && !visibleScrollBar(); });
         if (!visibleScrollBar()) {
             ASSERT_EQ(top->size(), naturalWindowSize());
             ASSERT_EQ(top->height(), heightBefore + fields().last()->height());
