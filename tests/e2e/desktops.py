@@ -316,9 +316,13 @@ def what_was_logged():
         return f"the desktop's log: {log.read()}"
 
 
+# How long a start may take, as the session scripts give it.
+STARTUP_BUDGET = float(os.environ["STARTUP_BUDGET"])
+
+
 def wait_for_start(what, probe):
     """Until `probe` says that `what` has started; a timeout shows the log."""
-    wait_for(f"{what} to start", probe, timeout=30, seen=what_was_logged)
+    wait_for(f"{what} to start", probe, timeout=STARTUP_BUDGET, seen=what_was_logged)
 
 
 def answers(*command):
@@ -336,8 +340,9 @@ def start_xvfb():
             "-noreset"], pass_fds=(told,))
     os.close(told)
     with os.fdopen(ready) as display:
-        number = display.readline().strip() if select.select([display], [], [], 30)[0] else None
-    assert number, f"Xvfb did not start within 30 s; {what_was_logged()}"
+        number = (display.readline().strip()
+                  if select.select([display], [], [], STARTUP_BUDGET)[0] else None)
+    assert number, f"Xvfb did not start within {STARTUP_BUDGET:g} s; {what_was_logged()}"
     os.environ.update(DISPLAY=f":{number}", XDG_SESSION_TYPE="x11")
 
 

@@ -6,8 +6,11 @@ unset DISPLAY WAYLAND_DISPLAY XDG_SESSION_TYPE QT_QPA_PLATFORM SWAYSOCK
 export PYTHONUNBUFFERED=1
 
 # What a session's program has to come up in, on a busy machine and beside
-# a second ./test; a wait that ends without it says what it saw.
-startup_budget=30
+# a second ./test; a wait that ends without it says what it saw. The
+# desktops' own starts (desktops.py) have it too: gnome-shell can take more
+# than 30 s with every core busy.
+export STARTUP_BUDGET=60
+startup_budget=$STARTUP_BUDGET
 
 # wait_until TEST: evaluates TEST every tenth of a second until it succeeds,
 # or fails once startup_budget seconds have passed.
@@ -81,7 +84,8 @@ as_session_user() {
     mkdir -p "$scratch/home"
     mkdir -m 700 "$scratch/runtime"
     as_user=(env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$scratch/home"
-             XDG_RUNTIME_DIR="$scratch/runtime" LANG=C.UTF-8 PYTHONUNBUFFERED=1)
+             XDG_RUNTIME_DIR="$scratch/runtime" LANG=C.UTF-8 PYTHONUNBUFFERED=1
+             STARTUP_BUDGET="$STARTUP_BUDGET")
     if [ "$(id -u)" -eq 0 ]; then
         chown -R "$session_user" "$scratch/home" "$scratch/runtime" "$@"
         as_user=(setpriv --reuid="$session_user" --regid="$(id -g "$session_user")"
