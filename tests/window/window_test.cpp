@@ -1,5 +1,6 @@
 #include "case_names.h"
 #include "failing_random_source.h"
+#include "requested_sizes.h"
 #include "window_fixture.h"
 
 #include <QClipboard>
@@ -495,28 +496,31 @@ TEST_F(Window, ClosingTheWindowEndsTheEventLoopWithSuccess)
 TEST_F(Window, ColumnTallerThanTheScreenScrollsBesideTheFields)
 {
     const QRect available = top->screen()->availableGeometry();
-    const int frameHeight = top->frameGeometry().height() - top->height();
+    // Wine may set an older size for a moment after its answer, and the
+    // program then asks again: each step waits for the window to take the
+    // size the program asked for last.
+    const auto takesTheRequestedSize = [this] {
+        return QTest::qWaitFor([this] { return top->size() == newestRequestedSize(); });
+    };
     int presses = 0;
-    while (!visibleScrollBar()) {
+    for (bool outgrown = false; !outgrown; ++presses) {
         ASSERT_LT(presses, 1000) << "the column never outgrew the screen";
-        const int heightBefore = top->height();
+        const int naturalBefore = naturalWindowSize().height();
         press(QStringLiteral("New Password"));
-        ++presses;
-        // Wine may set an older size for a moment after its answer, with a
-        // scroll bar, and the program then asks again: where the column
-        // still fits, that passes.
-        if (naturalWindowSize().height() + frameHeight <= available.height())
-            (void)QTest::qWaitFor(
-                [this] { return top->size() == naturalWindowSize() && !visibleScrollBar(); });
-        if (!visibleScrollBar()) {
+        ASSERT_TRUE(takesTheRequestedSize()) << "press " << presses + 1;
+        outgrown = top->height() < naturalWindowSize().height();
+        if (!outgrown) {
             ASSERT_EQ(top->size(), naturalWindowSize());
-            ASSERT_EQ(top->height(), heightBefore + fields().last()->height());
+            ASSERT_EQ(top->height(), naturalBefore + fields().last()->height());
         }
-        ASSERT_TRUE(available.contains(top->frameGeometry())) << presses << " fields";
+        ASSERT_TRUE(available.contains(top->frameGeometry())) << presses + 1 << " fields";
     }
+    (void)QTest::qWaitFor([this] { return visibleScrollBar() != nullptr; });
+    ASSERT_NE(visibleScrollBar(), nullptr);
     const int fullHeight = top->height();
     for (int i = 0; i < 20; ++i)
         press(QStringLiteral("New Password"));
+    ASSERT_TRUE(takesTheRequestedSize());
 
     EXPECT_EQ(top->height(), fullHeight);
     EXPECT_TRUE(available.contains(top->frameGeometry()));
