@@ -364,9 +364,10 @@ def kwin(body):
     subprocess.run([*dbus, "org.kde.kwin.Scripting.start"], check=True, capture_output=True)
 
     def answer():
+        """The print's line once KWin has written it whole."""
         with open(desktop_log(), errors="replace") as log:
             for line in log:
-                if token in line:
+                if token in line and line.endswith("\n"):
                     return line.split(token, 1)[1].strip()
         return None
     try:
