@@ -1,7 +1,8 @@
 #include "compositor_geometry.h"
 
+#include "on_wayland.h"
+
 #include <QEvent>
-#include <QGuiApplication>
 #include <QObject>
 #include <QWidget>
 #include <QWindow>
@@ -44,7 +45,7 @@ class ResendOnExposure : public QObject {
 
 void keepCompositorGeometry(QWidget* top)
 {
-    if (!QGuiApplication::platformName().startsWith(u"wayland"))
+    if (!onWayland())
         return;
     QWindow* window = top->windowHandle();
     window->installEventFilter(new ResendOnExposure(window));

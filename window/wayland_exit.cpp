@@ -18,6 +18,8 @@
 // proxy's reference count.
 #include "wayland_exit.h"
 
+#include "on_wayland.h"
+
 #if defined(__linux__)
 
 #include <QByteArray>
@@ -28,7 +30,7 @@
 
 void settleWaylandConnection()
 {
-    if (!QGuiApplication::platformName().startsWith(u"wayland"))
+    if (!onWayland())
         return;
     auto* display = static_cast<wl_display*>(
         QGuiApplication::platformNativeInterface()->nativeResourceForIntegration(

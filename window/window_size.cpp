@@ -1,6 +1,7 @@
 #include "window_size.h"
 
 #include "field_column.h"
+#include "on_wayland.h"
 #include "requested_sizes.h"
 #include "size_decision.h"
 
@@ -30,11 +31,6 @@ const QScreen* screenOfWindow()
 {
     const QScreen* screen = top->screen();
     return screen ? screen : QGuiApplication::primaryScreen();
-}
-
-bool onWayland()
-{
-    return QGuiApplication::platformName().startsWith(u"wayland");
 }
 
 // On Wayland a program can neither learn nor choose where its window is.
