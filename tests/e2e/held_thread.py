@@ -6,9 +6,11 @@ Reads nothing of the program's memory: only where a thread stands, from
 /proc."""
 
 import ctypes
+import errno
 import os
 import platform
 import signal
+from collections import deque
 
 from runner import Skip
 
@@ -25,6 +27,7 @@ SYSTEM_CALL_STOP = signal.SIGTRAP | 0x80
 # x86-64's numbers of the system calls a test waits for.
 WRITE = 1
 POLL = 7
+PPOLL = 271
 FUTEX = 202
 FUTEX_WAIT, FUTEX_WAIT_BITSET = 0, 9
 FUTEX_OPERATION = 0x7f  # less the flags
@@ -123,20 +126,48 @@ class HeldThread:
             raise OSError(error, f"system call of thread {self.tid}: {os.strerror(error)}")
         return info.op == SYSTEM_CALL_ENTRY, info.nr, list(info.args)
 
-    def run_to(self, stop_here):
+    def run_to(self, what, stop_here, timeout=20.0):
         """Lets the thread run, up to the entry to a system call for which
-        `stop_here(number, arguments)` is true, and holds it there."""
+        `stop_here(number, arguments)` is true (`what`), and holds it there.
+        A timeout says which system calls it entered last."""
+        entered = deque(maxlen=8)
+
+        def timed_out(*_):
+            raise TimeoutError
+        previous = signal.signal(signal.SIGALRM, timed_out)
+        signal.setitimer(signal.ITIMER_REAL, timeout)
+        try:
+            self._run_to(stop_here, entered)
+        except TimeoutError:
+            raise AssertionError(f"timed out after {timeout:g} s waiting for thread {self.tid} "
+                                 f"to enter {what}; the system calls it entered last: "
+                                 f"{list(entered)}") from None
+        finally:
+            signal.setitimer(signal.ITIMER_REAL, 0)
+            signal.signal(signal.SIGALRM, previous)
+
+    def _run_to(self, stop_here, entered):
         passed_on = 0
         while True:
             ptrace(PTRACE_SYSCALL, self.tid, passed_on)
             passed_on = self._wait()
             if not passed_on:
                 entering, number, arguments = self.system_call_stop()
-                if entering and stop_here(number, arguments):
-                    return
+                if entering:
+                    entered.append(number)
+                    if stop_here(number, arguments):
+                        return
 
     def release(self):
-        """Lets the thread go on; once released, it stays so."""
+        """Lets the thread go on; once released, it stays so. A thread that
+        runs (a run that timed out) is stopped first, as detaching needs."""
         if self.held:
             self.held = False
-            ptrace(PTRACE_DETACH, self.tid)
+            try:
+                ptrace(PTRACE_DETACH, self.tid)
+            except OSError as running:
+                if running.errno != errno.ESRCH:
+                    raise
+                ptrace(PTRACE_INTERRUPT, self.tid)
+                self._wait()
+                ptrace(PTRACE_DETACH, self.tid)

@@ -14,7 +14,7 @@ import sys
 
 from accessibility import button, extents, fields, focused, window_of
 from desktops import Sway, swaymsg
-from held_thread import (FUTEX, FUTEX_OPERATION, FUTEX_WAIT, FUTEX_WAIT_BITSET, POLL, WRITE,
+from held_thread import (FUTEX, FUTEX_OPERATION, FUTEX_WAIT, FUTEX_WAIT_BITSET, POLL, PPOLL, WRITE,
                          HeldThread, system_call_number, threads, waits_with_no_limit)
 from resizes import presses_after, resize_cases
 from runner import check_ends_with_success, run_tests, wait_for
@@ -141,7 +141,7 @@ def test_the_program_ends_when_qts_wayland_thread_runs_late():
     # lock there), so that it cannot prepare the read before the event
     # thread waits for it to.
     main_thread = HeldThread(process.pid, process.pid)
-    main_thread.run_to(lambda number, _: number == POLL)
+    main_thread.run_to("its wait for events", lambda number, _: number in (POLL, PPOLL))
     held = HeldThread(process.pid, event_thread)
     try:
         # Once it has read the request, the event thread asks the main
@@ -154,7 +154,7 @@ def test_the_program_ends_when_qts_wayland_thread_runs_late():
             woken.append(number == WRITE)
             return any(woken) and number == FUTEX and (
                 arguments[1] & FUTEX_OPERATION in (FUTEX_WAIT, FUTEX_WAIT_BITSET))
-        held.run_to(waits_to_be_told)
+        held.run_to("its wait to be told the read is prepared", waits_to_be_told)
         main_thread.release()
         wait_for("the main thread waiting for the held thread", waits_on(process.pid),
                  seen=stands)
