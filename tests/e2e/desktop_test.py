@@ -6,8 +6,8 @@ compositor itself through its scripting interface, as a hand resize, a
 maximise and a restore size it. Each desktop is an adapter of desktops.py.
 
 Usage: desktop_test.py DESKTOP PROGRAM FAKE_INPUT [TEST...]
-(inside tests/harness/desktop_session DESKTOP, in which the adapter starts
-the desktop). FAKE_INPUT is the mouse and
+(inside tests/harness/desktop_session, in which the adapter starts the
+desktop). FAKE_INPUT is the mouse and
 keyboard for KWin on Wayland. Passwords are compared, never printed."""
 
 import os
@@ -19,6 +19,9 @@ from accessibility import fields, in_view_above_exit
 from runner import check_ends_with_success, run_tests, stop_started, wait_for
 from steps import copy_by_hand, press, press_exit
 
+if sys.argv[1] not in DESKTOPS:
+    sys.exit(f"desktop_test.py: no such desktop: {sys.argv[1]}; the desktops are "
+             f"{', '.join(DESKTOPS)}")
 desktop = DESKTOPS[sys.argv[1]](os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3]))
 
 

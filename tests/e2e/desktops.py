@@ -5,6 +5,7 @@ Wayland and X11, GNOME also at scale 2. A new desktop is one more adapter
 here, with its start, and a line in tests/harness/desktops (its packages
 and programs)."""
 
+import glob
 import json
 import os
 import select
@@ -187,10 +188,11 @@ class Wtype:
 
 
 class Sway(Desktop):
-    """A headless sway (tests/harness/wayland_session), with a keyboard
-    (wtype) and a mouse (the harness's virtual-pointer: a headless sway has
-    no devices of its own). On Wayland AT-SPI gives positions within the
-    window; sway tells where the window is."""
+    """A headless sway, started in the session tests/harness/desktop_session
+    makes, with a keyboard (wtype) and a mouse (the harness's
+    virtual-pointer: a headless sway has no devices of its own). On Wayland
+    AT-SPI gives positions within the window; sway tells where the window
+    is."""
 
     wayland = True
 
@@ -198,6 +200,24 @@ class Sway(Desktop):
         super().__init__(program)
         self.virtual_pointer = virtual_pointer
         self.wtype = None
+
+    def start_desktop(self):
+        """sway on a headless screen of 1280x1024, drawn without a GPU,
+        showing the pointer."""
+        config = os.path.join(os.environ["HOME"], "sway.config")
+        with open(config, "w") as file:
+            file.write("output HEADLESS-1 resolution 1280x1024 position 0 0\n"
+                       "seat seat0 hide_cursor 0\n")
+        launch(["sway", "--config", config], WLR_BACKENDS="headless",
+               WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman")
+        runtime = os.environ["XDG_RUNTIME_DIR"]
+
+        def control_socket():
+            """sway's control socket, once it also takes Wayland clients."""
+            sockets = glob.glob(os.path.join(runtime, "sway-ipc.*.sock"))
+            return sockets and os.path.exists(os.path.join(runtime, "wayland-1")) and sockets[0]
+        os.environ.update(SWAYSOCK=wait_for_start("sway", control_socket),
+                          WAYLAND_DISPLAY="wayland-1", XDG_SESSION_TYPE="wayland")
 
     @property
     def keyboard(self):
@@ -321,8 +341,9 @@ STARTUP_BUDGET = float(os.environ["STARTUP_BUDGET"])
 
 
 def wait_for_start(what, probe):
-    """Until `probe` says that `what` has started; a timeout shows the log."""
-    wait_for(f"{what} to start", probe, timeout=STARTUP_BUDGET, seen=what_was_logged)
+    """What `probe` returns once it says that `what` has started; a timeout
+    shows the log."""
+    return wait_for(f"{what} to start", probe, timeout=STARTUP_BUDGET, seen=what_was_logged)
 
 
 def answers(*command):

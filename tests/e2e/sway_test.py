@@ -6,7 +6,7 @@ its own), copying through the real clipboard (wl-paste). On Wayland AT-SPI
 gives positions within the window; sway tells where the window is.
 
 Usage: sway_test.py PROGRAM VIRTUAL_POINTER [TEST...]
-(inside tests/harness/wayland_session).
+(inside tests/harness/desktop_session, in which the adapter starts sway).
 Passwords are compared, never printed."""
 
 import os
@@ -172,6 +172,7 @@ def test_the_program_ends_when_qts_wayland_thread_runs_late():
 
 
 def main():
+    desktop.start_desktop()
     return run_tests(globals(), sys.argv[3:],
                      devices=(desktop.take_devices, desktop.leave_devices))
 

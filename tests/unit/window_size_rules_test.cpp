@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Reports, RequestedSizes, testing::ValuesIn(reports), by
 // 280 px with the scroll bar. The room its frame may take is the screen's
 // height, or half of it on Wayland, where a window cannot move itself up.
 struct Situation {
-    QSize size;
+    QSize size = {};
     int columnHeight;
     bool sizedByOthers = false;
     Qt::WindowStates states = {};
@@ -154,46 +154,63 @@ SizeChoice keeps(bool scrolls)
 
 constexpr int halfTheScreen = 512;
 
+// Situations that several rows share, each row changing one thing in them;
+// those without a size have the window at the size each row gives (at()).
+const Situation oneFieldToShow = {.size = {266, 106}, .columnHeight = 136};
+const Situation atItsNaturalSize = {.size = {266, 136}, .columnHeight = 136};
+const Situation tallerThanTheScreen = {.size = {266, 900}, .columnHeight = 1200};
+const Situation twoFieldsSizedByOthers = {.columnHeight = 166, .sizedByOthers = true};
+const Situation sixFieldsSizedByOthers = {.columnHeight = 600, .sizedByOthers = true};
+const Situation waylandSizedByHand = {
+    .columnHeight = 800, .sizedByOthers = true, .room = halfTheScreen};
+
+Situation sizedByOthers(Situation s)
+{
+    s.sizedByOthers = true;
+    return s;
+}
+Situation roundingDownAPixel(Situation s)
+{
+    s.roundingSlack = 1;
+    return s;
+}
+Situation atAFractionalScale(Situation s)
+{
+    s.fractionalScale = true;
+    return s;
+}
+Situation at(QSize size, Situation s)
+{
+    s.size = size;
+    return s;
+}
+
 const SizeCase sizeCases[] = {
-    {"untouched: the whole column",
-     {.size = {266, 106}, .columnHeight = 136},
-     asks(false, {266, 136})},
-    {"untouched at its natural size: nothing to ask",
-     {.size = {266, 136}, .columnHeight = 136},
-     keeps(false)},
-    {"a column taller than the screen: the room less the frame, scrolling",
-     {.size = {266, 900}, .columnHeight = 1200},
+    {"untouched: the whole column", oneFieldToShow, asks(false, {266, 136})},
+    {"untouched at its natural size: nothing to ask", atItsNaturalSize, keeps(false)},
+    {"a column taller than the screen: the room less the frame, scrolling", tallerThanTheScreen,
      asks(true, {280, 994})},
     {"the same at a fractional scale: a pixel less, or the frame passes the screen",
-     {.size = {266, 900}, .columnHeight = 1200, .fractionalScale = true},
-     asks(true, {280, 993})},
-    {"X rounding down at 150 %: a pixel more",
-     {.size = {266, 106}, .columnHeight = 136, .roundingSlack = 1},
+     atAFractionalScale(tallerThanTheScreen), asks(true, {280, 993})},
+    {"X rounding down at 150 %: a pixel more", roundingDownAPixel(oneFieldToShow),
      asks(false, {266, 137})},
     {"X rounding down at 150 %: a pixel short of the request is at it",
-     {.size = {266, 136}, .columnHeight = 136, .roundingSlack = 1},
-     keeps(false)},
-    {"a 4-px widen: keeps its width and grows a field",
-     {.size = {270, 136}, .columnHeight = 166, .sizedByOthers = true},
+     roundingDownAPixel(atItsNaturalSize), keeps(false)},
+    {"a 4-px widen: keeps its width and grows a field", at({270, 136}, twoFieldsSizedByOthers),
      asks(false, {270, 166})},
     {"a restore narrower and shorter than its column: as wide as the fields, all in view",
-     {.size = {200, 106}, .columnHeight = 166, .sizedByOthers = true},
-     asks(false, {266, 166})},
+     at({200, 106}, twoFieldsSizedByOthers), asks(false, {266, 166})},
     {"a KDE answer in two steps, the old height first: no scroll bar to widen the window",
-     {.size = {266, 106}, .columnHeight = 136, .sizedByOthers = true},
-     asks(false, {266, 136})},
-    {"a hand resize larger than the column: never shrinks",
-     {.size = {400, 600}, .columnHeight = 166, .sizedByOthers = true},
+     sizedByOthers(oneFieldToShow), asks(false, {266, 136})},
+    {"a hand resize larger than the column: never shrinks", at({400, 600}, twoFieldsSizedByOthers),
      keeps(false)},
     {"a half-screen snap: keeps its size, and the fields scroll",
      {.size = {636, 994}, .columnHeight = 1200, .sizedByOthers = true},
      keeps(true)},
     {"sway's tile, short of the screen's width by its gaps: keeps its size",
-     {.size = {1256, 500}, .columnHeight = 600, .sizedByOthers = true},
-     keeps(true)},
+     at({1256, 500}, sixFieldsSizedByOthers), keeps(true)},
     {"a floating window a little wider than that shortfall allows: grows",
-     {.size = {1211, 500}, .columnHeight = 600, .sizedByOthers = true},
-     asks(false, {1211, 600})},
+     at({1211, 500}, sixFieldsSizedByOthers), asks(false, {1211, 600})},
     {"maximised: the size it is given",
      {.size = {1276, 994}, .columnHeight = 200, .states = Qt::WindowMaximized},
      keeps(false)},
@@ -213,11 +230,9 @@ const SizeCase sizeCases[] = {
      {.size = {266, 400}, .columnHeight = 600, .room = halfTheScreen},
      asks(true, {280, 482})},
     {"Wayland, made taller than half the screen by hand: keeps its height, scrolling",
-     {.size = {280, 700}, .columnHeight = 800, .sizedByOthers = true, .room = halfTheScreen},
-     keeps(true)},
+     at({280, 700}, waylandSizedByHand), keeps(true)},
     {"Wayland, made shorter by hand: half the screen less the frame again",
-     {.size = {280, 200}, .columnHeight = 800, .sizedByOthers = true, .room = halfTheScreen},
-     asks(true, {280, 482})},
+     at({280, 200}, waylandSizedByHand), asks(true, {280, 482})},
 };
 
 class WindowSize : public testing::TestWithParam<SizeCase> {};
