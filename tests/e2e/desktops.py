@@ -19,6 +19,7 @@ from gi.repository import Gio, GLib
 
 from accessibility import button, extents, fields, focused, window_of
 from gnome_monitor_scale import set_monitor_scale
+from gnome_safe_spawn import safe_spawn_environment
 from runner import start, wait_for
 from steps import InputProgram, KeyCodes
 from texts import TITLE
@@ -595,7 +596,7 @@ class Gnome(Compositor):
 class GnomeX11(Gnome):
     def start_shell(self):
         start_xvfb()
-        launch(["gnome-shell", "--x11", "--unsafe-mode"])
+        launch(["gnome-shell", "--x11", "--unsafe-mode"], **safe_spawn_environment())
         wait_for_start("the window manager", window_manager_up)
 
     def shown(self, process):
@@ -700,7 +701,7 @@ class GnomeWayland(Gnome):
         os.environ.update(WAYLAND_DISPLAY="wayland-gnome", XDG_SESSION_TYPE="wayland")
         launch(["gnome-shell", "--wayland", "--headless", "--no-x11", "--unsafe-mode",
                 "--virtual-monitor", f"{1280 * self.scale}x{1024 * self.scale}",
-                "--wayland-display", "wayland-gnome"])
+                "--wayland-display", "wayland-gnome"], **safe_spawn_environment())
         wait_for_start("gnome-shell", lambda: os.path.exists(
             os.path.join(os.environ["XDG_RUNTIME_DIR"], "wayland-gnome")))
 
