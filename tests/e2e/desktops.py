@@ -20,6 +20,7 @@ from gi.repository import Gio, GLib
 from accessibility import button, extents, fields, focused, window_of
 from gnome_monitor_scale import set_monitor_scale
 from gnome_safe_spawn import safe_spawn_environment
+from process_state import what_runs
 from runner import start, wait_for
 from steps import InputProgram, KeyCodes
 from texts import TITLE
@@ -306,10 +307,10 @@ def desktop_log():
 
 def launch(command, pass_fds=(), **environment):
     """Starts the session's compositor or X server, its output in the
-    desktop log; the session's end stops it."""
+    desktop log; the session's end stops it. Its process."""
     with open(desktop_log(), "a") as log:
-        subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT, pass_fds=pass_fds,
-                         env=dict(os.environ, **environment))
+        return subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT,
+                                pass_fds=pass_fds, env=dict(os.environ, **environment))
 
 
 def what_was_logged():
@@ -321,9 +322,11 @@ def what_was_logged():
 STARTUP_BUDGET = float(os.environ["STARTUP_BUDGET"])
 
 
-def wait_for_start(what, probe):
-    """Until `probe` says that `what` has started; a timeout shows the log."""
-    wait_for(f"{what} to start", probe, timeout=STARTUP_BUDGET, seen=what_was_logged)
+def wait_for_start(what, probe, compositor):
+    """Until `probe` says that `what` has started; a timeout shows what the
+    compositor's process and its children are doing, and the log."""
+    wait_for(f"{what} to start", probe, timeout=STARTUP_BUDGET,
+             seen=lambda: f"{what_runs(compositor)}; {what_was_logged()}")
 
 
 def answers(*command):
@@ -469,7 +472,8 @@ class KWin(Compositor):
         self.start_kwin()
         wait_for_start("KWin's scripting", lambda: answers(
             "dbus-send", "--session", "--print-reply", "--reply-timeout=5000",
-            "--dest=org.kde.KWin", "/Scripting", "org.freedesktop.DBus.Peer.Ping"))
+            "--dest=org.kde.KWin", "/Scripting", "org.freedesktop.DBus.Peer.Ping"),
+            self.compositor)
 
     def on_window(self, process, action):
         """Runs `action`, JavaScript on the window `w`, in KWin; gives back its
@@ -515,10 +519,11 @@ class KWinWayland(KWin):
         options = [option for option in ("--no-lockscreen", "--no-global-shortcuts",
                                           "--no-kactivities")
                    if option in offered.stdout + offered.stderr]
-        launch([program, "--virtual", "--width", "1280", "--height", "1024", *options, "--socket",
-                "wayland-kde"], KWIN_WAYLAND_NO_PERMISSION_CHECKS="1")
+        self.compositor = launch([program, "--virtual", "--width", "1280", "--height", "1024",
+                                  *options, "--socket", "wayland-kde"],
+                                 KWIN_WAYLAND_NO_PERMISSION_CHECKS="1")
         wait_for_start("KWin", lambda: os.path.exists(
-            os.path.join(os.environ["XDG_RUNTIME_DIR"], "wayland-kde")))
+            os.path.join(os.environ["XDG_RUNTIME_DIR"], "wayland-kde")), self.compositor)
 
     def shown(self, process):
         return self.compositor_box(process, "bufferGeometry")
@@ -535,8 +540,8 @@ class KWinWayland(KWin):
 class KWinX11(KWin):
     def start_kwin(self):
         start_xvfb()
-        launch(["kwin_x11"])
-        wait_for_start("the window manager", window_manager_up)
+        self.compositor = launch(["kwin_x11"])
+        wait_for_start("the window manager", window_manager_up, self.compositor)
 
     def shown(self, process):
         box = self.compositor_box(process, "frameGeometry")
@@ -558,7 +563,7 @@ class Gnome(Compositor):
     def start_desktop(self):
         os.environ["XDG_CURRENT_DESKTOP"] = "GNOME"
         self.start_shell()
-        wait_for_start("gnome-shell's scripting", lambda: gnome("return true;"))
+        wait_for_start("gnome-shell's scripting", lambda: gnome("return true;"), self.compositor)
 
     def start_window(self, environment=None):
         process, window = super().start_window(environment)
@@ -596,8 +601,9 @@ class Gnome(Compositor):
 class GnomeX11(Gnome):
     def start_shell(self):
         start_xvfb()
-        launch(["gnome-shell", "--x11", "--unsafe-mode"], **safe_spawn_environment())
-        wait_for_start("the window manager", window_manager_up)
+        self.compositor = launch(["gnome-shell", "--x11", "--unsafe-mode"],
+                                 **safe_spawn_environment())
+        wait_for_start("the window manager", window_manager_up, self.compositor)
 
     def shown(self, process):
         box = self.frame(process)
@@ -699,11 +705,13 @@ class GnomeWayland(Gnome):
 
     def start_shell(self):
         os.environ.update(WAYLAND_DISPLAY="wayland-gnome", XDG_SESSION_TYPE="wayland")
-        launch(["gnome-shell", "--wayland", "--headless", "--no-x11", "--unsafe-mode",
-                "--virtual-monitor", f"{1280 * self.scale}x{1024 * self.scale}",
-                "--wayland-display", "wayland-gnome"], **safe_spawn_environment())
+        self.compositor = launch(["gnome-shell", "--wayland", "--headless", "--no-x11",
+                                  "--unsafe-mode", "--virtual-monitor",
+                                  f"{1280 * self.scale}x{1024 * self.scale}",
+                                  "--wayland-display", "wayland-gnome"],
+                                 **safe_spawn_environment())
         wait_for_start("gnome-shell", lambda: os.path.exists(
-            os.path.join(os.environ["XDG_RUNTIME_DIR"], "wayland-gnome")))
+            os.path.join(os.environ["XDG_RUNTIME_DIR"], "wayland-gnome")), self.compositor)
 
     def start_window(self, environment=None):
         process, window = super().start_window(environment)
@@ -793,7 +801,7 @@ class GnomeWaylandAtScale2(GnomeWayland):
         start-up."""
         super().start_desktop()
         wait_for_start("gnome-shell's start-up",
-                       lambda: gnome("return !Main.layoutManager._startingUp;"))
+                       lambda: gnome("return !Main.layoutManager._startingUp;"), self.compositor)
         set_monitor_scale(self.scale)
 
 
