@@ -20,6 +20,8 @@ from gi.repository import Gio, GLib
 
 from accessibility import button, extents, fields, focused, window_of
 from gnome_monitor_scale import set_monitor_scale
+from gnome_safe_spawn import safe_spawn_environment
+from process_state import what_runs
 from runner import start, wait_for
 from steps import InputProgram, KeyCodes
 from texts import TITLE
@@ -208,15 +210,15 @@ class Sway(Desktop):
         with open(config, "w") as file:
             file.write("output HEADLESS-1 resolution 1280x1024 position 0 0\n"
                        "seat seat0 hide_cursor 0\n")
-        launch(["sway", "--config", config], WLR_BACKENDS="headless",
-               WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman")
+        sway = launch(["sway", "--config", config], WLR_BACKENDS="headless",
+                      WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman")
         runtime = os.environ["XDG_RUNTIME_DIR"]
 
         def control_socket():
             """sway's control socket, once it also takes Wayland clients."""
             sockets = glob.glob(os.path.join(runtime, "sway-ipc.*.sock"))
             return sockets and os.path.exists(os.path.join(runtime, "wayland-1")) and sockets[0]
-        os.environ.update(SWAYSOCK=wait_for_start("sway", control_socket),
+        os.environ.update(SWAYSOCK=wait_for_start("sway", control_socket, sway),
                           WAYLAND_DISPLAY="wayland-1", XDG_SESSION_TYPE="wayland")
 
     @property
@@ -325,10 +327,10 @@ def desktop_log():
 
 def launch(command, pass_fds=(), **environment):
     """Starts the session's compositor or X server, its output in the
-    desktop log; the session's end stops it."""
+    desktop log; the session's end stops it. Its process."""
     with open(desktop_log(), "a") as log:
-        subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT, pass_fds=pass_fds,
-                         env=dict(os.environ, **environment))
+        return subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT,
+                                pass_fds=pass_fds, env=dict(os.environ, **environment))
 
 
 def what_was_logged():
@@ -340,10 +342,12 @@ def what_was_logged():
 STARTUP_BUDGET = float(os.environ["STARTUP_BUDGET"])
 
 
-def wait_for_start(what, probe):
+def wait_for_start(what, probe, compositor):
     """What `probe` returns once it says that `what` has started; a timeout
-    shows the log."""
-    return wait_for(f"{what} to start", probe, timeout=STARTUP_BUDGET, seen=what_was_logged)
+    shows what the compositor's process and its children are doing, and the
+    log."""
+    return wait_for(f"{what} to start", probe, timeout=STARTUP_BUDGET,
+                    seen=lambda: f"{what_runs(compositor)}; {what_was_logged()}")
 
 
 def answers(*command):
@@ -489,7 +493,8 @@ class KWin(Compositor):
         self.start_kwin()
         wait_for_start("KWin's scripting", lambda: answers(
             "dbus-send", "--session", "--print-reply", "--reply-timeout=5000",
-            "--dest=org.kde.KWin", "/Scripting", "org.freedesktop.DBus.Peer.Ping"))
+            "--dest=org.kde.KWin", "/Scripting", "org.freedesktop.DBus.Peer.Ping"),
+            self.compositor)
 
     def on_window(self, process, action):
         """Runs `action`, JavaScript on the window `w`, in KWin; gives back its
@@ -535,10 +540,11 @@ class KWinWayland(KWin):
         options = [option for option in ("--no-lockscreen", "--no-global-shortcuts",
                                           "--no-kactivities")
                    if option in offered.stdout + offered.stderr]
-        launch([program, "--virtual", "--width", "1280", "--height", "1024", *options, "--socket",
-                "wayland-kde"], KWIN_WAYLAND_NO_PERMISSION_CHECKS="1")
+        self.compositor = launch([program, "--virtual", "--width", "1280", "--height", "1024",
+                                  *options, "--socket", "wayland-kde"],
+                                 KWIN_WAYLAND_NO_PERMISSION_CHECKS="1")
         wait_for_start("KWin", lambda: os.path.exists(
-            os.path.join(os.environ["XDG_RUNTIME_DIR"], "wayland-kde")))
+            os.path.join(os.environ["XDG_RUNTIME_DIR"], "wayland-kde")), self.compositor)
 
     def shown(self, process):
         return self.compositor_box(process, "bufferGeometry")
@@ -555,8 +561,8 @@ class KWinWayland(KWin):
 class KWinX11(KWin):
     def start_kwin(self):
         start_xvfb()
-        launch(["kwin_x11"])
-        wait_for_start("the window manager", window_manager_up)
+        self.compositor = launch(["kwin_x11"])
+        wait_for_start("the window manager", window_manager_up, self.compositor)
 
     def shown(self, process):
         box = self.compositor_box(process, "frameGeometry")
@@ -578,7 +584,7 @@ class Gnome(Compositor):
     def start_desktop(self):
         os.environ["XDG_CURRENT_DESKTOP"] = "GNOME"
         self.start_shell()
-        wait_for_start("gnome-shell's scripting", lambda: gnome("return true;"))
+        wait_for_start("gnome-shell's scripting", lambda: gnome("return true;"), self.compositor)
 
     def start_window(self, environment=None):
         process, window = super().start_window(environment)
@@ -616,8 +622,9 @@ class Gnome(Compositor):
 class GnomeX11(Gnome):
     def start_shell(self):
         start_xvfb()
-        launch(["gnome-shell", "--x11", "--unsafe-mode"])
-        wait_for_start("the window manager", window_manager_up)
+        self.compositor = launch(["gnome-shell", "--x11", "--unsafe-mode"],
+                                 **safe_spawn_environment())
+        wait_for_start("the window manager", window_manager_up, self.compositor)
 
     def shown(self, process):
         box = self.frame(process)
@@ -719,11 +726,13 @@ class GnomeWayland(Gnome):
 
     def start_shell(self):
         os.environ.update(WAYLAND_DISPLAY="wayland-gnome", XDG_SESSION_TYPE="wayland")
-        launch(["gnome-shell", "--wayland", "--headless", "--no-x11", "--unsafe-mode",
-                "--virtual-monitor", f"{1280 * self.scale}x{1024 * self.scale}",
-                "--wayland-display", "wayland-gnome"])
+        self.compositor = launch(["gnome-shell", "--wayland", "--headless", "--no-x11",
+                                  "--unsafe-mode", "--virtual-monitor",
+                                  f"{1280 * self.scale}x{1024 * self.scale}",
+                                  "--wayland-display", "wayland-gnome"],
+                                 **safe_spawn_environment())
         wait_for_start("gnome-shell", lambda: os.path.exists(
-            os.path.join(os.environ["XDG_RUNTIME_DIR"], "wayland-gnome")))
+            os.path.join(os.environ["XDG_RUNTIME_DIR"], "wayland-gnome")), self.compositor)
 
     def start_window(self, environment=None):
         process, window = super().start_window(environment)
@@ -813,7 +822,7 @@ class GnomeWaylandAtScale2(GnomeWayland):
         start-up."""
         super().start_desktop()
         wait_for_start("gnome-shell's start-up",
-                       lambda: gnome("return !Main.layoutManager._startingUp;"))
+                       lambda: gnome("return !Main.layoutManager._startingUp;"), self.compositor)
         set_monitor_scale(self.scale)
 
 
