@@ -90,7 +90,8 @@ def waits_with_no_limit(pid, tid):
 
 
 class HeldThread:
-    """Thread `tid` of process `pid`, stopped as it is made."""
+    """Thread `tid` of process `pid`, stopped as it is made; `stopped_in` is
+    the system call it was stopped in, if any."""
 
     def __init__(self, pid, tid):
         if platform.system() != "Linux" or platform.machine() != "x86_64":
@@ -104,6 +105,7 @@ class HeldThread:
         self.held = True
         ptrace(PTRACE_INTERRUPT, tid)
         self._wait()
+        self.stopped_in = system_call_number(pid, tid)
 
     def _wait(self):
         """Waits for the thread's next stop; gives back the signal to pass on

@@ -140,8 +140,10 @@ def test_the_program_ends_when_qts_wayland_thread_runs_late():
     # The main thread is held first, where it waits for events (it holds no
     # lock there), so that it cannot prepare the read before the event
     # thread waits for it to.
+    waits_for_events = (POLL, PPOLL)
     main_thread = HeldThread(process.pid, process.pid)
-    main_thread.run_to("its wait for events", lambda number, _: number in (POLL, PPOLL))
+    if main_thread.stopped_in not in waits_for_events:
+        main_thread.run_to("its wait for events", lambda number, _: number in waits_for_events)
     held = HeldThread(process.pid, event_thread)
     try:
         # Once it has read the request, the event thread asks the main
