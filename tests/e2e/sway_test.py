@@ -119,6 +119,10 @@ def test_the_program_ends_when_qts_wayland_thread_runs_late():
     the same way once the event loop has returned; its key or click would
     first need the held thread to read it.)"""
     process, window = desktop.start_window()
+    # The close goes to a window sway shows: once its threads are held, the
+    # program could not finish showing it.
+    wait_for("sway to show the window", lambda: desktop.settled(process, window),
+             seen=lambda: desktop.seen(process, window))
     wayland = [tid for tid, name in threads(process.pid) if name.startswith("WaylandEventThr")]
     assert len(wayland) == 2, f"Qt's Wayland threads: {threads(process.pid)}"
     event_thread, frame_thread = wayland  # started in that order
