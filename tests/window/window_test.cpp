@@ -287,7 +287,7 @@ TEST_F(Window, TileShorterThanTheColumnScrollsTheFields)
     const QSize tile(top->width() + 300, naturalWindowSize().height() - 7 * fieldHeight);
     top->resize(tile);
     QCoreApplication::processEvents();
-    press(QStringLiteral("New Password"));
+    click(QStringLiteral("New Password"));
     top->resize(tile);
     // The tile's report, then the layout that the scroll bar it brings asks for.
     QCoreApplication::processEvents();
@@ -482,7 +482,7 @@ TEST_F(Window, TabGoesDownTheColumn)
 TEST_F(Window, ExitEndsTheEventLoopWithSuccess)
 {
     press(QStringLiteral("New Password"));
-    QTimer::singleShot(0, [this] { press(QStringLiteral("Exit")); });
+    QTimer::singleShot(0, [this] { click(QStringLiteral("Exit")); });
     EXPECT_EQ(runEventLoopGuarded(), 0);
 }
 
