@@ -167,6 +167,7 @@ TEST_F(Window, LaterPressesStackFieldsAndLeaveEarlierOnesAlone)
     const int heightBefore = top->height();
     myButton();
     QCoreApplication::processEvents();
+    waitForRequestedSize();
     const QList<QLineEdit*> all = fields();
     ASSERT_EQ(all.size(), 3);
     EXPECT_EQ(all[0], first);
@@ -423,6 +424,7 @@ TEST_F(Window, RapidPressesKeepTheNaturalSize)
     for (int i = 0; i < 8; ++i) // fits the screen at every scale tested
         myButton();
     QCoreApplication::processEvents();
+    waitForRequestedSize();
     EXPECT_EQ(top->size(), naturalWindowSize());
     press(QStringLiteral("New Password"));
     EXPECT_EQ(top->size(), naturalWindowSize());
