@@ -437,9 +437,6 @@ TEST_F(Window, RapidPressesKeepTheNaturalSize)
 TEST_F(Window, AnswerAPixelShortMakesTheWindowAskForAPixelMore)
 {
     press(QStringLiteral("New Password"));
-    // Wine may set an older size for a moment after its answer, and the
-    // program then asks again.
-    (void)QTest::qWaitFor([this] { return top->size() == naturalWindowSize(); });
     ASSERT_EQ(top->size(), naturalWindowSize());
     top->resize(naturalWindowSize() - QSize(0, 1)); // the window system's answer
     QCoreApplication::processEvents();
@@ -498,18 +495,12 @@ TEST_F(Window, ClosingTheWindowEndsTheEventLoopWithSuccess)
 TEST_F(Window, ColumnTallerThanTheScreenScrollsBesideTheFields)
 {
     const QRect available = top->screen()->availableGeometry();
-    // Wine may set an older size for a moment after its answer, and the
-    // program then asks again: each step waits for the window to take the
-    // size the program asked for last.
-    const auto takesTheRequestedSize = [this] {
-        return QTest::qWaitFor([this] { return top->size() == newestRequestedSize(); });
-    };
     int presses = 0;
     for (bool outgrown = false; !outgrown; ++presses) {
         ASSERT_LT(presses, 1000) << "the column never outgrew the screen";
         const int naturalBefore = naturalWindowSize().height();
         press(QStringLiteral("New Password"));
-        ASSERT_TRUE(takesTheRequestedSize()) << "press " << presses + 1;
+        ASSERT_EQ(top->size(), newestRequestedSize()) << "press " << presses + 1;
         outgrown = top->height() < naturalWindowSize().height();
         if (!outgrown) {
             ASSERT_EQ(top->size(), naturalWindowSize());
@@ -522,7 +513,7 @@ TEST_F(Window, ColumnTallerThanTheScreenScrollsBesideTheFields)
     const int fullHeight = top->height();
     for (int i = 0; i < 20; ++i)
         press(QStringLiteral("New Password"));
-    ASSERT_TRUE(takesTheRequestedSize());
+    ASSERT_EQ(top->size(), newestRequestedSize());
 
     EXPECT_EQ(top->height(), fullHeight);
     EXPECT_TRUE(available.contains(top->frameGeometry()));
