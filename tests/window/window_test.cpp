@@ -440,6 +440,7 @@ TEST_F(Window, AnswerAPixelShortMakesTheWindowAskForAPixelMore)
     ASSERT_EQ(top->size(), naturalWindowSize());
     top->resize(naturalWindowSize() - QSize(0, 1)); // the window system's answer
     QCoreApplication::processEvents();
+    waitForRequestedSize();
     EXPECT_EQ(top->size(), naturalWindowSize() + QSize(0, 1));
     press(QStringLiteral("New Password"));
     EXPECT_EQ(top->size(), naturalWindowSize() + QSize(0, 1));
