@@ -102,7 +102,8 @@ class Window : public testing::Test {
         waitForRequestedSize();
     }
 
-    // The click alone, for a case that answers the press's resize itself.
+    // The click alone: on "Exit", and in a case that answers the press's
+    // resize itself, as a tiling window manager does.
     void click(const QString& caption)
     {
         QTest::mouseClick(button(caption), Qt::LeftButton);
