@@ -23,7 +23,7 @@ TEST_F(Window, TenThousandPresses)
     }
     EXPECT_EQ(all.last()->visibleRegion(), QRegion(all.last()->rect()));
 
-    QTimer::singleShot(0, [this] { press(QStringLiteral("Exit")); });
+    QTimer::singleShot(0, [this] { click(QStringLiteral("Exit")); });
     EXPECT_EQ(runEventLoopGuarded(), 0);
 }
 

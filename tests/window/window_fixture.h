@@ -2,6 +2,7 @@
 
 #include "main_window.h"
 #include "password_checks.h"
+#include "requested_sizes.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -40,6 +41,7 @@ class Window : public testing::Test {
     {
         top->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(top.get()));
+        waitForRequestedSize();
     }
 
     // What the user sees in the window, from top to bottom.
@@ -92,10 +94,39 @@ class Window : public testing::Test {
         return nullptr;
     }
 
+    // A press as the user makes it, and what the user then sees: the
+    // window at the size the program asked for last.
     void press(const QString& caption)
+    {
+        click(caption);
+        waitForRequestedSize();
+    }
+
+    // The click alone: on "Exit", and in a case that answers the press's
+    // resize itself, as a tiling window manager does.
+    void click(const QString& caption)
     {
         QTest::mouseClick(button(caption), Qt::LeftButton);
         QCoreApplication::processEvents();
+    }
+
+    // A window system may answer a resize late, and Wine may set an older
+    // size for a moment after its answer, which the program then asks for
+    // again: the window is at the size the program asked for last once the
+    // event loop has run as long as that takes. Where it asked for none, or
+    // someone else has sized the window since, there is nothing to wait for.
+    void waitForRequestedSize() const
+    {
+        const auto atRequestedSize = [this] {
+            const QSize requested = newestRequestedSize();
+            return !requested.isValid() || top->size() == requested;
+        };
+        if (!QTest::qWaitFor(atRequestedSize, 10000)) {
+            const QSize requested = newestRequestedSize();
+            ADD_FAILURE() << "the window stayed " << top->width() << "x" << top->height()
+                          << ", not the " << requested.width() << "x" << requested.height()
+                          << " the program asked for last";
+        }
     }
 
     // The size a layout gives a widget that it does not stretch.

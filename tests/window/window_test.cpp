@@ -167,6 +167,7 @@ TEST_F(Window, LaterPressesStackFieldsAndLeaveEarlierOnesAlone)
     const int heightBefore = top->height();
     myButton();
     QCoreApplication::processEvents();
+    waitForRequestedSize();
     const QList<QLineEdit*> all = fields();
     ASSERT_EQ(all.size(), 3);
     EXPECT_EQ(all[0], first);
@@ -287,7 +288,7 @@ TEST_F(Window, TileShorterThanTheColumnScrollsTheFields)
     const QSize tile(top->width() + 300, naturalWindowSize().height() - 7 * fieldHeight);
     top->resize(tile);
     QCoreApplication::processEvents();
-    press(QStringLiteral("New Password"));
+    click(QStringLiteral("New Password"));
     top->resize(tile);
     // The tile's report, then the layout that the scroll bar it brings asks for.
     QCoreApplication::processEvents();
@@ -423,6 +424,7 @@ TEST_F(Window, RapidPressesKeepTheNaturalSize)
     for (int i = 0; i < 8; ++i) // fits the screen at every scale tested
         myButton();
     QCoreApplication::processEvents();
+    waitForRequestedSize();
     EXPECT_EQ(top->size(), naturalWindowSize());
     press(QStringLiteral("New Password"));
     EXPECT_EQ(top->size(), naturalWindowSize());
@@ -435,12 +437,10 @@ TEST_F(Window, RapidPressesKeepTheNaturalSize)
 TEST_F(Window, AnswerAPixelShortMakesTheWindowAskForAPixelMore)
 {
     press(QStringLiteral("New Password"));
-    // Wine may set an older size for a moment after its answer, and the
-    // program then asks again.
-    (void)QTest::qWaitFor([this] { return top->size() == naturalWindowSize(); });
     ASSERT_EQ(top->size(), naturalWindowSize());
     top->resize(naturalWindowSize() - QSize(0, 1)); // the window system's answer
     QCoreApplication::processEvents();
+    waitForRequestedSize();
     EXPECT_EQ(top->size(), naturalWindowSize() + QSize(0, 1));
     press(QStringLiteral("New Password"));
     EXPECT_EQ(top->size(), naturalWindowSize() + QSize(0, 1));
@@ -482,7 +482,7 @@ TEST_F(Window, TabGoesDownTheColumn)
 TEST_F(Window, ExitEndsTheEventLoopWithSuccess)
 {
     press(QStringLiteral("New Password"));
-    QTimer::singleShot(0, [this] { press(QStringLiteral("Exit")); });
+    QTimer::singleShot(0, [this] { click(QStringLiteral("Exit")); });
     EXPECT_EQ(runEventLoopGuarded(), 0);
 }
 
@@ -496,18 +496,12 @@ TEST_F(Window, ClosingTheWindowEndsTheEventLoopWithSuccess)
 TEST_F(Window, ColumnTallerThanTheScreenScrollsBesideTheFields)
 {
     const QRect available = top->screen()->availableGeometry();
-    // Wine may set an older size for a moment after its answer, and the
-    // program then asks again: each step waits for the window to take the
-    // size the program asked for last.
-    const auto takesTheRequestedSize = [this] {
-        return QTest::qWaitFor([this] { return top->size() == newestRequestedSize(); });
-    };
     int presses = 0;
     for (bool outgrown = false; !outgrown; ++presses) {
         ASSERT_LT(presses, 1000) << "the column never outgrew the screen";
         const int naturalBefore = naturalWindowSize().height();
         press(QStringLiteral("New Password"));
-        ASSERT_TRUE(takesTheRequestedSize()) << "press " << presses + 1;
+        ASSERT_EQ(top->size(), newestRequestedSize()) << "press " << presses + 1;
         outgrown = top->height() < naturalWindowSize().height();
         if (!outgrown) {
             ASSERT_EQ(top->size(), naturalWindowSize());
@@ -520,7 +514,7 @@ TEST_F(Window, ColumnTallerThanTheScreenScrollsBesideTheFields)
     const int fullHeight = top->height();
     for (int i = 0; i < 20; ++i)
         press(QStringLiteral("New Password"));
-    ASSERT_TRUE(takesTheRequestedSize());
+    ASSERT_EQ(top->size(), newestRequestedSize());
 
     EXPECT_EQ(top->height(), fullHeight);
     EXPECT_TRUE(available.contains(top->frameGeometry()));
