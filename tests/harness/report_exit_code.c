@@ -14,10 +14,10 @@
 /* The command line after this program's own name, which Windows reads up
  * to the closing quote if it starts with one, otherwise up to the first
  * blank, and the blanks after it. */
-static wchar_t *after_own_name(wchar_t *line)
+static wchar_t* after_own_name(wchar_t* line)
 {
     if (*line == L'"') {
-        wchar_t *closing = wcschr(line + 1, L'"');
+        wchar_t* closing = wcschr(line + 1, L'"');
         line = closing ? closing + 1 : line + wcslen(line);
     } else {
         line += wcscspn(line, L" \t");
@@ -25,7 +25,7 @@ static wchar_t *after_own_name(wchar_t *line)
     return line + wcsspn(line, L" \t");
 }
 
-static int fail(const char *what, const wchar_t *command)
+static int fail(const char* what, const wchar_t* command)
 {
     fprintf(stderr, "report-exit-code: %s %ls: error %lu\n", what, command, GetLastError());
     return 2;
@@ -33,7 +33,7 @@ static int fail(const char *what, const wchar_t *command)
 
 int main(void)
 {
-    wchar_t *command = after_own_name(GetCommandLineW());
+    wchar_t* command = after_own_name(GetCommandLineW());
     if (!*command) {
         fputs("usage: report-exit-code COMMAND...\n", stderr);
         return 2;
