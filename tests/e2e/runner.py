@@ -5,6 +5,7 @@ as passed, failed or skipped."""
 
 import faulthandler
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -24,9 +25,14 @@ def start(*command, extra_environment=None, **options):
 
 
 def stop_started():
+    """Stops what is still going; a process started in a group of its own
+    with its group, in which under Wine the programs it started stay."""
     for process in started:
         if process.poll() is None:
-            process.kill()
+            if os.getpgid(process.pid) == process.pid:
+                os.killpg(process.pid, signal.SIGKILL)
+            else:
+                process.kill()
             process.wait()
     started.clear()
 

@@ -9,9 +9,12 @@ label, "New Password", the block of fields (which touch each other) and
 
 Usage: wine_test.py WINE PROGRAM.exe [TEST...] (inside tests/harness/x_session):
 every test, or the named ones; BROKEN_RANDOM_PROGRAM names the .exe built
-with a random source that fails. Passwords are compared, never printed."""
+with a random source that fails, REPORT_EXIT_CODE the harness's
+report-exit-code.exe. Passwords are compared, never printed."""
 
 import os
+import re
+import signal
 import subprocess
 import sys
 
@@ -25,6 +28,93 @@ from x_windows import (check_one_failure_message, geometry, map_state, propertie
                        titled_windows, xdotool)
 
 WINE, PROGRAM = sys.argv[1:3]
+
+
+def windows_path(path):
+    """A file's Windows path: inside the prefix's drive_c on C:, as a user
+    has an installed program, elsewhere on Z:, Wine's drive for the Unix
+    root."""
+    drive_c = os.path.join(os.environ["WINEPREFIX"], "drive_c") + "/"
+    drive, rest = ("C:\\", path[len(drive_c):]) if path.startswith(drive_c) else ("Z:", path)
+    return drive + rest.replace("/", "\\")
+
+
+def started_program(reporter):
+    """The Unix process of the program that report-exit-code started, once
+    there is one. Under Wine it is no Unix child of report-exit-code's:
+    Wine forks a process that forks the program and ends. It stays in
+    report-exit-code's process group, with Wine's loader, as
+    report-exit-code has. The others that pass through the group are forks
+    of report-exit-code's, and Wine's server on its way to a session of its
+    own."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/stat") as stat:
+                # After the name: the state, the parent's pid, the group.
+                _, parent, group = stat.read().rsplit(")", 1)[1].split()[:3]
+            if (int(group) == reporter and int(pid) != reporter and int(parent) != reporter
+                    and os.readlink(f"/proc/{pid}/exe") == os.readlink(f"/proc/{reporter}/exe")):
+                found.append(int(pid))
+        except OSError:  # gone meanwhile
+            pass
+    return found[0] if len(found) == 1 else None
+
+
+class WindowsProgram:
+    """A Windows program started under Wine through report-exit-code
+    (tests/harness/report_exit_code.c), taken as the tests take a process:
+    its pid is the program's own Unix process, by which X knows its
+    windows; poll, wait and returncode give its exit code as Windows keeps
+    it, which its Unix status need not carry, as wineserver may kill a
+    process once it has ended; kill stops it with report-exit-code, which
+    runs in a process group of its own, with the program."""
+
+    def __init__(self, program):
+        self.reporter = start(WINE, os.environ["REPORT_EXIT_CODE"], windows_path(program),
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, process_group=0)
+        self.exit_code = None
+        self.pid = wait_for("the program's process", lambda: started_program(self.reporter.pid),
+                            seen=lambda: f"report-exit-code {self.state()}")
+
+    def poll(self):
+        return None if self.reporter.poll() is None else self.reported()
+
+    def wait(self, timeout=None):
+        self.reporter.wait(timeout)
+        return self.reported()
+
+    @property
+    def returncode(self):
+        return self.poll()
+
+    def kill(self):
+        os.killpg(self.reporter.pid, signal.SIGKILL)
+
+    def reported(self):
+        """Once report-exit-code has ended: the exit code it wrote, or, as
+        text, that it wrote none. Its line was written before it ended, and
+        is read without waiting for the end of the output, which another
+        process may hold."""
+        if self.exit_code is None:
+            output = self.reporter.stdout.fileno()
+            os.set_blocking(output, False)
+            chunks = []
+            try:
+                while chunk := os.read(output, 65536):
+                    chunks.append(chunk)
+            except BlockingIOError:
+                pass
+            lines = b"".join(chunks).decode(errors="replace").splitlines()
+            found = re.fullmatch(r"exit code (\d+)", lines[-1]) if lines else None
+            self.exit_code = int(found[1]) if found else (
+                f"unknown: report-exit-code ended with Unix status {self.reporter.returncode} "
+                f"and wrote {lines[-1:]!r} last")
+        return self.exit_code
+
+    def state(self):
+        return "runs" if self.reporter.poll() is None else \
+            f"ended, with the program's status {self.reported()}"
 
 
 def wine_processes():
@@ -86,8 +176,8 @@ class Window:
 
     def __init__(self, process):
         self.process = process
-        # Wine gives each X window the pid of the program's process, which
-        # is the launcher's: not an earlier program's window, still going.
+        # Wine gives each X window the pid of the program's own Unix
+        # process: not an earlier program's window, still going.
         self.wid = wait_for("the window", lambda: titled_windows(process, only_visible=True),
                             seen=lambda: what_wine_has(process))[0]
 
@@ -160,7 +250,7 @@ mouse_and_keyboard = XInput()
 
 
 def start_window(program=PROGRAM):
-    window = Window(start(WINE, program))
+    window = Window(WindowsProgram(program))
     wait_for("the window settled", window.holds_still)
     return window
 
