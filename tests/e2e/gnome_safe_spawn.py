@@ -20,11 +20,12 @@ SCRIPT_IN_FORK = re.compile(r"\(\) => \{\s*try \{\s*global\.context\.restore_rli
 
 
 def shell_library():
-    """The library that holds gnome-shell's JavaScript, as gnome-shell loads it."""
+    """The library that holds gnome-shell 43's JavaScript, as gnome-shell
+    loads it, or None: later gnome-shells link none of that name."""
     linked = subprocess.run(["ldd", shutil.which("gnome-shell")], check=True, capture_output=True,
                             text=True).stdout
-    return next(line.split("=> ")[1].split(" (")[0] for line in linked.splitlines()
-                if line.strip().startswith("libgnome-shell.so"))
+    return next((line.split("=> ")[1].split(" (")[0] for line in linked.splitlines()
+                 if line.strip().startswith("libgnome-shell.so")), None)
 
 
 def gresource(*arguments):
@@ -37,7 +38,7 @@ def safe_spawn_environment():
     child: with the overlay (written into the session's home) where the
     shell's IBus manager has the function, else none."""
     library = shell_library()
-    if IBUS_MANAGER not in gresource("list", library).split():
+    if library is None or IBUS_MANAGER not in gresource("list", library).split():
         return {}
     code, found = SCRIPT_IN_FORK.subn("null", gresource("extract", library, IBUS_MANAGER))
     if not found:
