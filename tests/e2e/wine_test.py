@@ -39,22 +39,23 @@ def windows_path(path):
     return drive + rest.replace("/", "\\")
 
 
-def started_program(reporter):
-    """The Unix process of the program that report-exit-code started, once
-    there is one. Under Wine it is no Unix child of report-exit-code's:
-    Wine forks a process that forks the program and ends. It stays in
-    report-exit-code's process group, with Wine's loader, as
-    report-exit-code has. The others that pass through the group are forks
-    of report-exit-code's, and Wine's server on its way to a session of its
-    own."""
+def started_program(reporter, command):
+    """The Unix process of the program that report-exit-code started as
+    `command`, once there is one. Under Wine it is no Unix child of
+    report-exit-code's: Wine forks a process that forks the program and
+    ends. It stays in report-exit-code's process group, with the command it
+    was started with as its arguments. Others pass through the group: forks
+    of report-exit-code's, and, in a prefix's first program, Wine's server
+    and its services on their way to sessions of their own."""
     found = []
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
             with open(f"/proc/{pid}/stat") as stat:
                 # After the name: the state, the parent's pid, the group.
-                _, parent, group = stat.read().rsplit(")", 1)[1].split()[:3]
-            if (int(group) == reporter and int(pid) != reporter and int(parent) != reporter
-                    and os.readlink(f"/proc/{pid}/exe") == os.readlink(f"/proc/{reporter}/exe")):
+                group = int(stat.read().rsplit(")", 1)[1].split()[2])
+            with open(f"/proc/{pid}/cmdline", "rb") as arguments:
+                first = arguments.read().split(b"\0", 1)[0].decode(errors="replace")
+            if group == reporter and int(pid) != reporter and first == command:
                 found.append(int(pid))
         except OSError:  # gone meanwhile
             pass
@@ -71,10 +72,12 @@ class WindowsProgram:
     runs in a process group of its own, with the program."""
 
     def __init__(self, program):
-        self.reporter = start(WINE, os.environ["REPORT_EXIT_CODE"], windows_path(program),
+        command = windows_path(program)
+        self.reporter = start(WINE, os.environ["REPORT_EXIT_CODE"], command,
                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, process_group=0)
         self.exit_code = None
-        self.pid = wait_for("the program's process", lambda: started_program(self.reporter.pid),
+        self.pid = wait_for("the program's process",
+                            lambda: started_program(self.reporter.pid, command),
                             seen=lambda: f"report-exit-code {self.state()}")
 
     def poll(self):
