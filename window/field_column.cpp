@@ -2,9 +2,11 @@
 
 #include <QBoxLayout>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMargins>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -12,6 +14,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -20,6 +23,10 @@ namespace {
 // before its latest change (see keepTheEndInView).
 QPointer<QScrollArea> area;
 int previousScrollEnd = 0;
+
+// The room beside the fields on either side, which also holds the scroll
+// bar (see makeRoomForScrollBar).
+constexpr int fieldMargin = 60;
 
 // The pane's layout: the blocks of fields, then a stretch.
 QVBoxLayout* blockColumn()
@@ -85,11 +92,38 @@ void keepTheEndInView(int end)
     previousScrollEnd = end;
 }
 
+// The scroll bar takes its width from the fields' right margin, inside the
+// area's width: showing or hiding it changes neither the window's minimum
+// size nor its size, so a size someone else gives never makes the program
+// ask for another. The pane is then exactly as wide as the viewport, so the
+// fields stay whole, where they were, and cannot scroll sideways.
+void makeRoomForScrollBar()
+{
+    const int bar = area->maximumViewportSize().width() - area->viewport()->width();
+    QMargins margins = blockColumn()->contentsMargins();
+    margins.setRight(std::max(0, fieldMargin - bar));
+    if (margins != blockColumn()->contentsMargins())
+        blockColumn()->setContentsMargins(margins);
+}
+
+// The viewport narrows as the scroll bar appears beside it and widens as it
+// goes.
+class ScrollBarRoom : public QObject {
+  public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            makeRoomForScrollBar();
+        return false;
+    }
+};
+
 } // namespace
 
 QScrollArea* createFieldColumn(QWidget* top)
 {
-    constexpr int fieldMargin = 60;
     previousScrollEnd = 0;
     area = new QScrollArea(top);
     area->setFrameShape(QFrame::NoFrame);
@@ -109,7 +143,8 @@ QScrollArea* createFieldColumn(QWidget* top)
     blockColumn->setSizeConstraint(QLayout::SetMinimumSize);
     blockColumn->addStretch(1);
     area->setWidget(fieldPane);
-    fitFieldAreaWidth(false);
+    area->viewport()->installEventFilter(new ScrollBarRoom(area));
+    fitFieldAreaWidth();
     QObject::connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, area,
                      [](int, int maximum) { keepTheEndInView(maximum); });
     return area;
@@ -148,14 +183,17 @@ int fieldsHeight()
     return area->widget()->sizeHint().height();
 }
 
-int fieldAreaWidth(bool scrolls)
+// The fields with both margins whole, whatever the scroll bar has taken
+// from the right one.
+int fieldAreaWidth()
 {
-    const int fields = blockCount() > 0 ? area->widget()->sizeHint().width() : 0;
-    const int bar = scrolls ? area->verticalScrollBar()->sizeHint().width() : 0;
-    return fields + bar;
+    if (blockCount() == 0)
+        return 0;
+    const QMargins margins = blockColumn()->contentsMargins();
+    return area->widget()->sizeHint().width() - margins.left() - margins.right() + 2 * fieldMargin;
 }
 
-void fitFieldAreaWidth(bool scrolls)
+void fitFieldAreaWidth()
 {
-    area->setFixedWidth(fieldAreaWidth(scrolls));
+    area->setFixedWidth(fieldAreaWidth());
 }

@@ -7,7 +7,7 @@ class QWidget;
 
 // The column of password fields in `top`: a frameless scroll area that
 // takes all the height between "New Password" and "Exit" and scrolls, with
-// its scroll bar beside the fields, once it holds more than fits. It gives
+// its scroll bar in the fields' right margin, once it holds more than fits. It gives
 // way first when the window is short, down to nothing. The caller places it
 // in the window's layout with a stretch, so that it gets that height. A
 // window has one column; the functions below work on the newest.
@@ -25,9 +25,9 @@ QScrollArea* fieldArea();
 // The height of every field together.
 int fieldsHeight();
 
-// The area's width: the fields with their margins, and the scroll bar
-// beside them while it `scrolls`.
-int fieldAreaWidth(bool scrolls);
+// The area's width: the fields with their margins, which hold the scroll
+// bar when there is one.
+int fieldAreaWidth();
 
 // Gives the area that width.
-void fitFieldAreaWidth(bool scrolls);
+void fitFieldAreaWidth();

@@ -56,21 +56,19 @@ int naturalHeight(const WindowFacts& window, int column)
 
 } // namespace
 
-SizeChoice chooseWindowSize(const WindowFacts& window)
+std::optional<QSize> chooseWindowSize(const WindowFacts& window)
 {
     const int column = window.columnHeight + window.roundingSlack;
     const QSize current = window.size;
     const Placement placement = placementOf(window);
     if (placement == Placement::InALayout)
-        return {.fieldsScroll = current.height() < column, .request = std::nullopt};
+        return std::nullopt;
     const bool untouched = placement == Placement::Untouched;
     const int natural = naturalHeight(window, column);
     const int height = untouched ? natural : std::max(natural, current.height());
-    const bool scrolls = height < column;
-    const int width = scrolls ? window.scrollingWidth : window.width;
-    const QSize size(untouched ? width : std::max(width, current.width()), height);
+    const QSize size(untouched ? window.width : std::max(window.width, current.width()), height);
     // A window a pixel short of a size that was rounded down is at it.
     if (current == size || current == size - QSize(0, window.roundingSlack))
-        return {.fieldsScroll = scrolls, .request = std::nullopt};
-    return {.fieldsScroll = scrolls, .request = size};
+        return std::nullopt;
+    return size;
 }

@@ -16,25 +16,16 @@ struct WindowFacts {
     int room = 0;               // the height the frame may take on that screen
     int restHeight = 0;         // the window's height without any field
     int columnHeight = 0;       // the window's height with every field in view
-    int width = 0;              // the window's natural width
-    int scrollingWidth = 0;     // the same with the scroll bar beside the fields
+    int width = 0;              // the window's natural width, which holds the scroll bar
     int roundingSlack = 0;      // the pixel more a window system that rounds down needs
     bool fractionalScale = false;
 };
 
-// Whether the fields scroll (the field area is then a scroll bar wider), and
-// the size to ask the window system for, if the window is not at it.
-struct SizeChoice {
-    bool fieldsScroll = false;
-    std::optional<QSize> request;
-
-    bool operator==(const SizeChoice&) const = default;
-};
-
-// A window only the program has sized takes its natural size: the height of
+// The size to ask the window system for, if the window is not at it. A
+// window only the program has sized takes its natural size: the height of
 // its whole column, capped by the room on the screen. Once anyone else has
 // sized it, it takes the larger of the size it has and the natural one, so
 // that it never shrinks and always shows the fields. A window in a layout
 // (maximised, full screen, tiled, snapped to half the screen) keeps the size
 // it is given, and its fields scroll.
-SizeChoice chooseWindowSize(const WindowFacts& window);
+std::optional<QSize> chooseWindowSize(const WindowFacts& window);

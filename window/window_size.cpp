@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -51,11 +52,11 @@ bool fractionalScale()
     return scale != std::floor(scale);
 }
 
-// The window's width with the field area `scrolls` or not: the widest of
-// the label's and the buttons' strips and the area's.
-int widthWithFieldArea(bool scrolls)
+// The window's natural width: the widest of the label's and the buttons'
+// strips and the field area's.
+int naturalWidth()
 {
-    int widest = fieldAreaWidth(scrolls);
+    int widest = fieldAreaWidth();
     QLayout* column = top->layout();
     for (int i = 0; i < column->count(); ++i) {
         QLayoutItem* strip = column->itemAt(i);
@@ -63,13 +64,6 @@ int widthWithFieldArea(bool scrolls)
             widest = std::max(widest, strip->sizeHint().width());
     }
     return widest;
-}
-
-// The window's height with every field in view; the field area counts no
-// height of its own in the window's size hint.
-int columnHeight()
-{
-    return top->sizeHint().height() + fieldsHeight();
 }
 
 WindowFacts factsOfWindow()
@@ -85,8 +79,7 @@ WindowFacts factsOfWindow()
         .room = screen ? roomOnScreen(screen) : 0,
         .restHeight = rest,
         .columnHeight = rest + fieldsHeight(),
-        .width = widthWithFieldArea(false),
-        .scrollingWidth = widthWithFieldArea(true),
+        .width = naturalWidth(),
         .roundingSlack = roundingSlack,
         .fractionalScale = fractionalScale(),
     };
@@ -125,10 +118,8 @@ void learnRoundingDown(QSize reported)
 // answered request was set by the window system itself, not by anyone
 // sizing the window: the program asks again, once, since the request it
 // makes then starts from that size and so cannot be taken back the same way.
-// Any other was set by someone else: the fields then scroll where the
-// reported size is too short for them, and no report of a passing size may
-// add a scroll bar, whose wider window would be a request of the program's
-// own.
+// Any other was set by someone else, and the window keeps it: its fields
+// scroll where it is too short for them, their scroll bar inside it.
 void followReportedSize()
 {
     const QSize reported = top->windowHandle()->size();
@@ -142,7 +133,6 @@ void followReportedSize()
     }
     sizedByOthers = true;
     forgetRequestedSizes();
-    fitFieldAreaWidth(reported.height() < columnHeight());
 }
 
 } // namespace
@@ -162,12 +152,12 @@ void followWindowSize(QWidget* window)
 void fitWindowToColumn()
 {
     const QSize current = top->size();
-    const SizeChoice choice = chooseWindowSize(factsOfWindow());
-    // The area's width first: a scroll bar widens the window.
-    fitFieldAreaWidth(choice.fieldsScroll);
-    if (!choice.request)
+    // The area's width first: the first field widens the window.
+    fitFieldAreaWidth();
+    const std::optional<QSize> request = chooseWindowSize(factsOfWindow());
+    if (!request)
         return; // nothing to ask for, and so nothing the window system will report
-    noteRequestedSize(*choice.request, current);
+    noteRequestedSize(*request, current);
     // On Wayland, the layout's new minimum size first: Qt commits it at
     // once, and a commit that came between the new window geometry and the
     // buffer drawn at it would make mutter clip the geometry to the old
@@ -175,6 +165,6 @@ void fitWindowToColumn()
     // make Qt ask for a size of its own before the program's.
     if (onWayland())
         top->layout()->activate();
-    top->resize(*choice.request);
+    top->resize(*request);
     keepOnScreen();
 }

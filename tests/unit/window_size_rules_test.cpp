@@ -109,8 +109,8 @@ INSTANTIATE_TEST_SUITE_P(Reports, RequestedSizes, testing::ValuesIn(reports), by
 // Each row is a window system's situation that once went wrong, or that a
 // window system brings: a window on a 1280x1024 screen whose frame adds 4 px
 // in width and 30 px in height, 106 px tall without fields and 266 px wide,
-// 280 px with the scroll bar. The room its frame may take is the screen's
-// height, or half of it on Wayland, where a window cannot move itself up.
+// with or without the scroll bar, which the fields' margin holds. The room its frame may take is
+// the screen's height, or half of it on Wayland, where a window cannot move itself up.
 struct Situation {
     QSize size = {};
     int columnHeight;
@@ -124,7 +124,7 @@ struct Situation {
 struct SizeCase {
     const char* name;
     Situation window;
-    SizeChoice expected;
+    std::optional<QSize> expected;
 };
 
 WindowFacts factsOf(const Situation& s)
@@ -138,19 +138,15 @@ WindowFacts factsOf(const Situation& s)
                        .restHeight = 106,
                        .columnHeight = s.columnHeight,
                        .width = 266,
-                       .scrollingWidth = 280,
                        .roundingSlack = s.roundingSlack,
                        .fractionalScale = s.fractionalScale};
 }
 
-SizeChoice asks(bool scrolls, QSize size)
+std::optional<QSize> asks(QSize size)
 {
-    return {scrolls, size};
+    return size;
 }
-SizeChoice keeps(bool scrolls)
-{
-    return {scrolls, std::nullopt};
-}
+constexpr std::nullopt_t keeps = std::nullopt;
 
 constexpr int halfTheScreen = 512;
 
@@ -186,62 +182,60 @@ Situation at(QSize size, Situation s)
 }
 
 const SizeCase sizeCases[] = {
-    {"untouched: the whole column", oneFieldToShow, asks(false, {266, 136})},
-    {"untouched at its natural size: nothing to ask", atItsNaturalSize, keeps(false)},
+    {"untouched: the whole column", oneFieldToShow, asks({266, 136})},
+    {"untouched at its natural size: nothing to ask", atItsNaturalSize, keeps},
     {"a column taller than the screen: the room less the frame, scrolling", tallerThanTheScreen,
-     asks(true, {280, 994})},
+     asks({266, 994})},
     {"the same at a fractional scale: a pixel less, or the frame passes the screen",
-     atAFractionalScale(tallerThanTheScreen), asks(true, {280, 993})},
+     atAFractionalScale(tallerThanTheScreen), asks({266, 993})},
     {"X rounding down at 150 %: a pixel more", roundingDownAPixel(oneFieldToShow),
-     asks(false, {266, 137})},
+     asks({266, 137})},
     {"X rounding down at 150 %: a pixel short of the request is at it",
-     roundingDownAPixel(atItsNaturalSize), keeps(false)},
+     roundingDownAPixel(atItsNaturalSize), keeps},
     {"a 4-px widen: keeps its width and grows a field", at({270, 136}, twoFieldsSizedByOthers),
-     asks(false, {270, 166})},
+     asks({270, 166})},
     {"a restore narrower and shorter than its column: as wide as the fields, all in view",
-     at({200, 106}, twoFieldsSizedByOthers), asks(false, {266, 166})},
-    {"a KDE answer in two steps, the old height first: no scroll bar to widen the window",
-     sizedByOthers(oneFieldToShow), asks(false, {266, 136})},
+     at({200, 106}, twoFieldsSizedByOthers), asks({266, 166})},
+    {"a KDE answer in two steps, the old height first: grows to show the field",
+     sizedByOthers(oneFieldToShow), asks({266, 136})},
     {"a hand resize larger than the column: never shrinks", at({400, 600}, twoFieldsSizedByOthers),
-     keeps(false)},
+     keeps},
     {"a half-screen snap: keeps its size, and the fields scroll",
      {.size = {636, 994}, .columnHeight = 1200, .sizedByOthers = true},
-     keeps(true)},
+     keeps},
     {"sway's tile, short of the screen's width by its gaps: keeps its size",
-     at({1256, 500}, sixFieldsSizedByOthers), keeps(true)},
+     at({1256, 500}, sixFieldsSizedByOthers), keeps},
     {"a floating window a little wider than that shortfall allows: grows",
-     at({1211, 500}, sixFieldsSizedByOthers), asks(false, {1211, 600})},
+     at({1211, 500}, sixFieldsSizedByOthers), asks({1211, 600})},
     {"maximised: the size it is given",
      {.size = {1276, 994}, .columnHeight = 200, .states = Qt::WindowMaximized},
-     keeps(false)},
+     keeps},
     {"full screen and shorter than its column: the fields scroll",
      {.size = {1280, 1024},
       .columnHeight = 1200,
       .sizedByOthers = true,
       .states = Qt::WindowFullScreen},
-     keeps(true)},
+     keeps},
     {"no screen left after the last monitor is unplugged: the whole column",
      {.size = {266, 106}, .columnHeight = 2000, .available = QSize()},
-     asks(false, {266, 2000})},
+     asks({266, 2000})},
     {"Wayland, a column shorter than half the screen: the whole column",
      {.size = {266, 106}, .columnHeight = 400, .room = halfTheScreen},
-     asks(false, {266, 400})},
+     asks({266, 400})},
     {"Wayland, a column taller than half the screen: half the screen less the frame, scrolling",
      {.size = {266, 400}, .columnHeight = 600, .room = halfTheScreen},
-     asks(true, {280, 482})},
+     asks({266, 482})},
     {"Wayland, made taller than half the screen by hand: keeps its height, scrolling",
-     at({280, 700}, waylandSizedByHand), keeps(true)},
+     at({266, 700}, waylandSizedByHand), keeps},
     {"Wayland, made shorter by hand: half the screen less the frame again",
-     at({280, 200}, waylandSizedByHand), asks(true, {280, 482})},
+     at({266, 200}, waylandSizedByHand), asks({266, 482})},
 };
 
 class WindowSize : public testing::TestWithParam<SizeCase> {};
 
 TEST_P(WindowSize, FollowsTheColumnUnlessSomeoneElseSizedTheWindow)
 {
-    const SizeChoice chosen = chooseWindowSize(factsOf(GetParam().window));
-    EXPECT_EQ(chosen.fieldsScroll, GetParam().expected.fieldsScroll);
-    EXPECT_EQ(chosen.request, GetParam().expected.request);
+    EXPECT_EQ(chooseWindowSize(factsOf(GetParam().window)), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Situations, WindowSize, testing::ValuesIn(sizeCases), byRowName);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -77,7 +78,7 @@ class Window : public testing::Test {
         return result;
     }
 
-    // The scroll bar beside the fields, once the column outgrows the screen.
+    // The fields' scroll bar, once they outgrow the window.
     QScrollBar* visibleScrollBar() const
     {
         for (auto* bar : top->findChildren<QScrollBar*>())
@@ -152,6 +153,23 @@ class Window : public testing::Test {
             natural.setHeight(natural.height() + size.height() + 2 * margin);
         }
         return natural;
+    }
+
+    // The scroll bar inside the window, in the right margin of `field`, which
+    // it leaves whole and where it was.
+    void expectScrollBarInTheRightMargin(const QLineEdit* field) const
+    {
+        const QRect bar = place(visibleScrollBar());
+        EXPECT_GT(bar.left(), place(field).right());
+        EXPECT_LE(bar.right(), place(field).right() + 60);
+        EXPECT_TRUE(top->rect().contains(bar));
+        // The fields' pane as wide as what the bar leaves, once laid out with
+        // the narrower margin: nothing scrolls sideways.
+        const QScrollBar* sideways = top->findChild<QScrollArea*>()->horizontalScrollBar();
+        (void)QTest::qWaitFor([sideways] { return sideways->maximum() == 0; });
+        EXPECT_EQ(sideways->maximum(), 0);
+        EXPECT_EQ(field->visibleRegion(), QRegion(field->rect()))
+            << field->accessibleName().toStdString();
     }
 
     // Horizontal centring within one pixel, the rounding of an odd margin.

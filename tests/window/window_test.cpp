@@ -290,8 +290,6 @@ TEST_F(Window, TileShorterThanTheColumnScrollsTheFields)
     QCoreApplication::processEvents();
     click(QStringLiteral("New Password"));
     top->resize(tile);
-    // The tile's report, then the layout that the scroll bar it brings asks for.
-    QCoreApplication::processEvents();
     QCoreApplication::processEvents();
 
     EXPECT_EQ(top->size(), tile);
@@ -303,14 +301,44 @@ TEST_F(Window, TileShorterThanTheColumnScrollsTheFields)
     EXPECT_EQ(newest->visibleRegion(), QRegion(newest->rect())) << "newest not in view";
     EXPECT_TRUE(fields().first()->visibleRegion().isEmpty());
     ASSERT_NE(visibleScrollBar(), nullptr);
-    EXPECT_GE(place(visibleScrollBar()).left(), place(newest).right() + 60);
-    // The fields and the scroll bar beside them are centred together.
-    const int left = place(newest).x();
-    const int right = top->width() - place(newest).right() - 1 - visibleScrollBar()->width();
-    EXPECT_LE(std::abs(left - right), 1);
+    expectScrollBarInTheRightMargin(newest);
     for (const QWidget* widget : column())
-        if (!qobject_cast<const QLineEdit*>(widget))
-            expectCentred(widget);
+        expectCentred(widget);
+}
+
+// A window someone else made shorter than its column: the scroll bar takes
+// its room from the fields' right margin, so the window keeps its width and
+// its minimum size, and the program asks for no size of its own. (A scroll
+// bar that widened the window would make the program answer a size it was
+// given with another, which sway 1.10 answers in turn, back and forth.)
+TEST_F(Window, ScrollBarInAWindowMadeShorterTakesNoWidth)
+{
+    for (int i = 0; i < 5; ++i)
+        press(QStringLiteral("New Password"));
+    const QSize minimum = top->minimumSize();
+    const int fieldHeight = fields().first()->height();
+    const QSize given(top->width(), top->height() - 3 * fieldHeight);
+    top->resize(given);
+    (void)QTest::qWaitFor([this] { return visibleScrollBar() != nullptr; });
+
+    ASSERT_NE(visibleScrollBar(), nullptr);
+    EXPECT_EQ(top->size(), given);
+    EXPECT_EQ(top->minimumSize(), minimum);
+    EXPECT_FALSE(newestRequestedSize().isValid()) << "the program asked for a size";
+    EXPECT_EQ(naturalWindowSize().width(), given.width());
+    expectScrollBarInTheRightMargin(fields().last());
+    for (const QWidget* widget : column())
+        expectCentred(widget);
+
+    // Made tall enough again, the bar goes and gives the margin back.
+    top->resize(given + QSize(0, 3 * fieldHeight));
+    QCoreApplication::processEvents();
+    (void)QTest::qWaitFor([this] { return visibleScrollBar() == nullptr; });
+    EXPECT_EQ(visibleScrollBar(), nullptr);
+    EXPECT_EQ(top->minimumSize(), minimum);
+    for (QLineEdit* field : fields())
+        EXPECT_EQ(field->visibleRegion(), QRegion(field->rect()))
+            << field->accessibleName().toStdString();
 }
 
 // A tile, or a window snapped to half the screen, spans the screen's width
@@ -530,7 +558,7 @@ TEST_F(Window, ColumnTallerThanTheScreenScrollsBesideTheFields)
     }
     EXPECT_EQ(all.last()->visibleRegion(), QRegion(all.last()->rect())) << "newest not in view";
     EXPECT_TRUE(all.first()->visibleRegion().isEmpty());
-    EXPECT_GE(place(visibleScrollBar()).left(), place(all.last()).right() + 60);
+    expectScrollBarInTheRightMargin(all.last());
 
     // A field scrolled out of view still copies its own selection.
     top->activateWindow();
