@@ -43,6 +43,12 @@ def fields(window):
             and f.getState().contains(pyatspi.STATE_SHOWING)]
 
 
+def scroll_bar(window):
+    """The fields' scroll bar, if it shows."""
+    return next((bar for bar in descendants(window, pyatspi.ROLE_SCROLL_BAR)
+                 if bar.getState().contains(pyatspi.STATE_SHOWING)), None)
+
+
 def text_of(node):
     return node.queryText().getText(0, -1)
 

@@ -225,9 +225,12 @@ class Sway(Desktop):
     def keyboard(self):
         return self.wtype
 
-    def start_window(self, floating=True):
+    def start_window(self, floating=True, environment=None, **options):
+        """The program started with `environment` besides Qt's platform and
+        the `options` of subprocess.Popen, if any."""
         swaymsg(f'for_window [title="^{TITLE}$"] floating {"enable" if floating else "disable"}')
-        process = start(self.program, extra_environment={"QT_QPA_PLATFORM": "wayland"})
+        process = start(self.program, **options, extra_environment={
+            "QT_QPA_PLATFORM": "wayland", **(environment or {})})
         return process, window_of(process)
 
     def node_of(self, process):

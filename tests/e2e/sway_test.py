@@ -10,15 +10,17 @@ Usage: sway_test.py PROGRAM VIRTUAL_POINTER [TEST...]
 Passwords are compared, never printed."""
 
 import os
+import subprocess
 import sys
 
-from accessibility import button, extents, fields, focused, window_of
+from accessibility import button, extents, fields, focused, scroll_bar, text_of, window_of
 from desktops import Sway, swaymsg
 from held_thread import (FUTEX, FUTEX_OPERATION, FUTEX_WAIT, FUTEX_WAIT_BITSET, POLL, PPOLL, WRITE,
                          HeldThread, system_call_number, threads, waits_with_no_limit)
-from resizes import presses_after, resize_cases
+from resizes import made_shorter_by_three_fields, presses_after, resize_cases
 from runner import check_ends_with_success, run_tests, wait_for
 from steps import check_the_program_copies_nothing, copy_by_hand, press_exit
+from wayland_protocol import ProtocolLog
 
 desktop = Sway(os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]))
 
@@ -65,6 +67,53 @@ def test_each_press_shows_its_field_whatever_sized_the_window_before():
     # times. The untouched window is the control.
     for name, presses_before, resize in resize_cases():
         presses_after(desktop, name, presses_before, resize)
+
+
+# The commits of the window after a resize of sway's: the configure's
+# buffer, an answer to sway's configure of the size it was sent, and a
+# repaint or two. Back and forth, the program and sway make hundreds.
+A_FEW_COMMITS = 8
+
+
+def test_a_window_made_shorter_by_hand_is_not_sized_back_and_forth():
+    """sway (from 1.10 on) answers each commit of a floating window at a new
+    size with a configure of that size. Made shorter by hand after five
+    fields, the window takes the size it is given and asks for none of its
+    own: its scroll bar fits inside that size. A size of its own (a window
+    widened by its scroll bar) would be answered in turn, back and forth.
+    Seen from the program's side of the protocol (wayland_protocol.py)."""
+    process, window = desktop.start_window(environment={"WAYLAND_DEBUG": "client"},
+                                           stderr=subprocess.PIPE)
+    protocol = ProtocolLog(process.stderr)
+    for count in range(1, 6):
+        press_new_password(window, count)
+    wait_for("sway to show the window", lambda: desktop.settled(process, window),
+             seen=lambda: desktop.seen(process, window))
+    field_height = extents(fields(window)[0])[3]
+    mark = protocol.mark()
+    kept_width = made_shorter_by_three_fields(desktop, process, window, field_height)
+
+    def at_rest():
+        return (protocol.window_since(mark).answered and desktop.settled(process, window)
+                and scroll_bar(window))
+    wait_for("the newest configure committed, as sway shows the window, with a scroll bar",
+             at_rest, seen=lambda: f"{desktop.seen(process, window)}; the program's side: "
+                                   f"{protocol.window_since(mark)}")
+    since = protocol.window_since(mark)
+    print(f"after the resize: {since}")
+    assert not since.own_sizes, f"the program set sizes of its own: {since}"
+    assert since.commits <= A_FEW_COMMITS, f"back and forth: {since}"
+    width, height = desktop.shown_size(process)
+    assert width == kept_width and since.configures[-1] == [width, height], since
+    x, y, bar_width, bar_height = extents(scroll_bar(window))
+    left, top, window_width, window_height = extents(window)
+    assert left <= x and x + bar_width <= left + window_width and top <= y \
+        and y + bar_height <= top + window_height, "the scroll bar is not inside the window"
+    assert all(extents(field)[0] + extents(field)[2] <= x for field in fields(window)), \
+        "the scroll bar covers a field"
+    assert protocol.holds_none_of([text_of(field) for field in fields(window)]), \
+        "a password reached the protocol log"
+    press_exit(desktop, process, window)
 
 
 def test_a_tall_floating_window_stays_within_half_the_screen_and_scrolls():
