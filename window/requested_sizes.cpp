@@ -53,12 +53,7 @@ bool noteReportedSize(QSize reported)
         return std::any_of(inFlight.cbegin(), inFlight.cend(),
                            [&](const Request& r) { return same(r.size); });
     };
-    // Only a request no report has answered whole can be answered in steps.
-    const auto halfAnswered = [&](const Request& r) { return halfOf(r, reported); };
-    const bool answers =
-        (requested(sameWidth) && requested(sameHeight)) ||
-        std::any_of(inFlight.cbegin() + newestAnswered + 1, inFlight.cend(), halfAnswered);
-    if (!answers)
+    if (!requested(sameWidth) || !requested(sameHeight))
         return false;
     for (qsizetype i = inFlight.size() - 1; i > newestAnswered; --i) {
         if (sameWidth(inFlight[i].size) && sameHeight(inFlight[i].size)) {

@@ -13,9 +13,7 @@ void noteRequestedSize(QSize size, QSize from);
 
 // Notes a size the window system reported, and tells whether it answers
 // requests still in flight: its width that of one of them and its height
-// that of one, or one request that no report has answered whole answered
-// in two steps (its new width with the height it was made at, or the
-// reverse). A report that answers a request whole makes that one the
+// that of one. A report that answers a request whole makes that one the
 // newest answered, which it stays until a later one is; the requests
 // before it are done with at the next request.
 // The size a request was made at, unchanged in what it asked to change, is

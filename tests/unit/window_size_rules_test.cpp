@@ -21,9 +21,8 @@ QT_END_NAMESPACE
 namespace {
 
 // The window system may answer the program's requests late, merged (the
-// width of one with the height of another), out of order, as Wine does on a
-// busy machine, or in two steps, as KWin on X does in a window someone else
-// sized: none of that is someone else sizing the window. A size that answers
+// width of one with the height of another) or out of order, as Wine does on
+// a busy machine: none of that is someone else sizing the window. A size that answers
 // no request in flight is, even one the program asked for long ago, and so
 // is a refusal that keeps the size a request was made at, unless that size
 // is an answered request's, which a window system may repeat. A report that
@@ -59,8 +58,6 @@ const Reports reports[] = {
     {"a hand resize", {{Request, a}, {Answer, a}, {Foreign, QSize(466, 250)}}},
     {"a taller tile, as wide as the window",
      {{Request, a}, {Answer, a}, {Request, b}, {Answer, b}, {Foreign, QSize(266, 400)}}},
-    {"new width first, then the new height",
-     {{Request, b, QSize(122, 106)}, {Answer, QSize(266, 106)}, {Answer, b}}},
     {"a tile kept: the size the request was made at",
      {{Request, QSize(566, 400), QSize(566, 250)}, {Foreign, QSize(566, 250)}}},
     {"the size a request was made at, answered before: a repeat of that answer",
