@@ -10,9 +10,16 @@ import re
 import sys
 import threading
 
-# "[stamp] {queue} -> interface@id.message(arguments)": the queue's name
-# since libwayland 1.23, the arrow on a request.
-MESSAGE = re.compile(r"^\[\s*[\d.]+\]\s+(?:\{[^}]*\}\s+)?(->\s+)?(\w+)@(\d+)\.(\w+)\((.*)\)\s*$")
+# "[stamp] {queue} -> interface#id.message(arguments)": the queue's name,
+# and # rather than @ before an object's number, since libwayland 1.23; the
+# arrow on a request.
+MESSAGE = re.compile(
+    r"^\[\s*[\d.]+\]\s+(?:\{[^}]*\}\s+)?(->\s+)?(\w+)[@#](\d+)\.(\w+)\((.*)\)\s*$")
+OBJECT = re.compile(r"(\w+)[@#](\d+)")
+
+
+def objects(arguments):
+    return [f"{interface}@{number}" for interface, number in OBJECT.findall(arguments)]
 
 
 class Message:
@@ -21,7 +28,7 @@ class Message:
         self.arguments = arguments
 
     def numbers(self):
-        return [int(n) for n in re.findall(r"-?\d+", self.arguments)]
+        return [int(n) for n in re.findall(r"-?\d+", OBJECT.sub("", self.arguments))]
 
 
 class ProtocolLog:
@@ -64,11 +71,12 @@ class ProtocolLog:
         surfaces = {}
         for message in messages:
             if message.request and message.name == "get_xdg_surface":
-                xdg_surface, wl_surface = re.findall(r"(\w+@\d+)", message.arguments)
+                xdg_surface, wl_surface = objects(message.arguments)
                 surfaces[xdg_surface] = wl_surface
             elif message.request and message.name == "get_toplevel" and toplevel is None:
                 surface = (message.object, surfaces.get(message.object))
-                toplevel = re.findall(r"(\w+@\d+)", message.arguments)[0]
+                toplevel = objects(message.arguments)[0]
+        assert toplevel, f"no window in the protocol log's {len(messages)} messages"
         after = messages[mark:]
         commits = [i for i, m in enumerate(after)
                    if m.request and m.name == "commit" and m.object == surface[1]]
