@@ -30,9 +30,8 @@ def maximised_and_restored(desktop, process, window, field_height):
 
 
 def made_shorter_by_three_fields(desktop, process, window, field_height):
-    """The user keeps the width: while the window is shorter than its column,
-    the program may widen it by a scroll bar of its own, which it drops
-    again once the fields fit."""
+    """The user keeps the width, which holds the scroll bar the shorter
+    window brings."""
     width = desktop.shown_size(process)[0]
     desktop.make_shorter(process, window, round(3 * field_height))
     return width
@@ -65,7 +64,8 @@ def every_field_in_view_above_exit(desktop, process, window):
 def presses_after(desktop, name, presses_before, resize):
     """The user presses `presses_before` times, someone else sizes the window
     (`resize`), then the user presses three times: every field must be in
-    view above Exit after each, and the window no narrower than given.
+    view above Exit after each, and the window as wide as given until the
+    first press and no narrower after.
     The sizes the window system shows, once it shows the window as the
     program has it after the resize and after each press, and a field's
     height."""
@@ -78,6 +78,7 @@ def presses_after(desktop, name, presses_before, resize):
              lambda: desktop.settled(process, window), seen=lambda: desktop.seen(process, window))
     sizes = [desktop.shown_size(process)]
     given = kept_width or sizes[0][0]
+    assert sizes[0][0] == given, f"{name}: the window did not keep the width of {given} it was given"
     try:
         for count in range(presses_before + 1, presses_before + 4):
             press(desktop, process, window, count)

@@ -339,6 +339,8 @@ def test_each_press_shows_its_field_whatever_sized_the_window_before():
         kept_width = resize(desktop, window.process, window, field_height)
         wait_for("the resized window settled", window.holds_still)
         given = kept_width or window.geometry()[2]
+        assert window.geometry()[2] == given, \
+            f"{name}: the window did not keep the width of {given} it was given"
         height_before = window.geometry()[3]
         for count in range(presses_before + 1, presses_before + 4):
             new_password, _, _ = window.widgets(count - 1)
