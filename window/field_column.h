@@ -7,10 +7,11 @@ class QWidget;
 
 // The column of password fields in `top`: a frameless scroll area that
 // takes all the height between "New Password" and "Exit" and scrolls, with
-// its scroll bar in the fields' right margin, once it holds more than fits. It gives
-// way first when the window is short, down to nothing. The caller places it
-// in the window's layout with a stretch, so that it gets that height. A
-// window has one column; the functions below work on the newest.
+// its scroll bar in the fields' right margin, once it holds more than
+// fits. It gives way first when the window is short, down to nothing. The
+// caller places it in the window's layout with a stretch, so that it gets
+// that height. A window has one column; the functions below work on the
+// newest.
 QScrollArea* createFieldColumn(QWidget* top);
 
 // Adds a field named "Password N" holding `password` below every earlier one.
