@@ -78,7 +78,7 @@ def presses_after(desktop, name, presses_before, resize):
              lambda: desktop.settled(process, window), seen=lambda: desktop.seen(process, window))
     sizes = [desktop.shown_size(process)]
     given = kept_width or sizes[0][0]
-    assert sizes[0][0] == given, f"{name}: the window did not keep the width of {given} it was given"
+    assert sizes[0][0] == given, f"{name}: the window did not keep the width of {given} given"
     try:
         for count in range(presses_before + 1, presses_before + 4):
             press(desktop, process, window, count)

@@ -1,13 +1,12 @@
 """The program's side of the Wayland protocol, as libwayland logs it with
 WAYLAND_DEBUG=client: the commits of its window's surface, the window
 geometry it sets and the configures it is sent. The log comes through a
-pipe and is kept in memory, never written anywhere: libwayland logs the
-messages' arguments, and although none of those the program sends holds
-a field's text, a test checks that (holds_none_of). Lines that are not
-protocol messages (Qt's warnings) go on to the test's output."""
+pipe and is kept in memory, never written or printed anywhere, Qt's own
+messages in it too: libwayland logs the messages' arguments, and although
+none of those the program sends holds a field's text, a test checks that
+(holds_none_of)."""
 
 import re
-import sys
 import threading
 
 # "[stamp] {queue} -> interface#id.message(arguments)": the queue's name,
@@ -48,8 +47,6 @@ class ProtocolLog:
                 self._text.append(line)
                 if found:
                     self.messages.append(Message(bool(found[1]), *found.group(2, 3, 4, 5)))
-            if not found:
-                sys.stderr.write(line)
 
     def holds_none_of(self, texts):
         with self._lock:
@@ -67,27 +64,25 @@ class ProtocolLog:
         the newest configure has been acknowledged and committed after."""
         with self._lock:
             messages = list(self.messages)
-        surface = toplevel = None
-        surfaces = {}
+        wl_surfaces = {}  # of each xdg_surface
+        toplevel = xdg_surface = wl_surface = None
         for message in messages:
             if message.request and message.name == "get_xdg_surface":
-                xdg_surface, wl_surface = objects(message.arguments)
-                surfaces[xdg_surface] = wl_surface
+                new, surface = objects(message.arguments)
+                wl_surfaces[new] = surface
             elif message.request and message.name == "get_toplevel" and toplevel is None:
-                surface = (message.object, surfaces.get(message.object))
                 toplevel = objects(message.arguments)[0]
+                xdg_surface, wl_surface = message.object, wl_surfaces.get(message.object)
         assert toplevel, f"no window in the protocol log's {len(messages)} messages"
-        after = messages[mark:]
-        commits = [i for i, m in enumerate(after)
-                   if m.request and m.name == "commit" and m.object == surface[1]]
-        configures = [(i, m.numbers()[:2]) for i, m in enumerate(after)
-                      if not m.request and m.name == "configure" and m.object == toplevel]
-        geometries = [(i, m.numbers()[2:4]) for i, m in enumerate(after)
-                      if m.request and m.name == "set_window_geometry" and m.object == surface[0]]
-        serials = [(i, m.numbers()[0]) for i, m in enumerate(after)
-                   if not m.request and m.name == "configure" and m.object == surface[0]]
-        acks = [(i, m.numbers()[0]) for i, m in enumerate(after)
-                if m.request and m.name == "ack_configure" and m.object == surface[0]]
+
+        def found(request, name, target, numbers=slice(None)):
+            return [(i, m.numbers()[numbers]) for i, m in enumerate(messages[mark:])
+                    if m.request == request and m.name == name and m.object == target]
+        commits = [i for i, _ in found(True, "commit", wl_surface)]
+        configures = found(False, "configure", toplevel, slice(0, 2))
+        geometries = found(True, "set_window_geometry", xdg_surface, slice(2, 4))
+        serials = found(False, "configure", xdg_surface)
+        acks = found(True, "ack_configure", xdg_surface)
         answered = bool(serials) and any(
             serial == serials[-1][1] and any(c > i for c in commits) for i, serial in acks)
         return Window(len(commits), configures, geometries, answered)
