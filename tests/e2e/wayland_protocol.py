@@ -104,7 +104,8 @@ class Window:
                 self.own_sizes.append(size)
 
     def __str__(self):
-        def sizes(found):
-            return ", ".join(f"{w}x{h}" for w, h in found) or "none"
+        def sizes(found, shown=6):
+            listed = ", ".join(f"{w}x{h}" for w, h in found[:shown]) or "none"
+            return listed + (f", … ({len(found)} in all)" if len(found) > shown else "")
         return (f"{self.commits} commits, configures to {sizes(self.configures)}, window "
                 f"geometry set to {sizes(self.geometries)}")
