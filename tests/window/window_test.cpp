@@ -345,14 +345,14 @@ TEST_F(Window, ScrollBarInAWindowMadeShorterTakesNoWidth)
 // or height less a compositor's borders: it keeps its size, as a Wayland
 // compositor would cut off a window grown past its tile, and its fields
 // scroll, the newest in view. The tiles have room for two fields, and are
-// as wide as a field and its scroll bar at least, as a window is at any
+// as wide as the window with a field at least, as a window is at any
 // scale and font.
 struct Measures {
     QRect available;
     int frameHeight; // what the window system's frame adds
     int emptyHeight; // the window without fields
     int fieldHeight = 0;
-    int narrowest = 0; // a field and its scroll bar
+    int narrowest = 0; // the window with a field, which holds its scroll bar
 };
 struct Tile {
     const char* name;
@@ -380,7 +380,7 @@ class WindowSpanningTheScreen : public Window, public testing::WithParamInterfac
                    .emptyHeight = top->height()};
         press(QStringLiteral("New Password"));
         m.fieldHeight = fields().first()->height();
-        m.narrowest = top->width() + 20;
+        m.narrowest = top->width();
         top = buildMainWindow();
         SetUp();
         return m;
