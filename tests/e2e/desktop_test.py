@@ -13,7 +13,7 @@ keyboard for KWin on Wayland. Passwords are compared, never printed."""
 import os
 import sys
 
-from desktops import DESKTOPS
+from desktops import DESKTOPS, Gnome
 from resizes import every_field_in_view_above_exit, presses_after, resize_cases
 from accessibility import fields, in_view_above_exit
 from runner import check_ends_with_success, run_tests, stop_started, wait_for
@@ -94,6 +94,30 @@ if not desktop.wayland:
             wait_for(f"run {run}: the first field in view",
                      lambda: every_field_in_view_above_exit(desktop, process, window),
                      seen=lambda: desktop.seen(process, window))
+            press_exit(desktop, process, window)
+
+
+# GNOME's own dark style: Qt's themes for GNOME draw the window light in it.
+if isinstance(desktop, Gnome):
+    def test_the_window_follows_the_dark_or_light_style_the_user_chose():
+        # Mean brightness of the window's content: Qt's light palette draws
+        # it at about 0.9, its dark one at about 0.2.
+        looks = {"prefer-dark": ("dark", lambda shade: shade < 0.35),
+                 "default": ("light", lambda shade: shade > 0.7)}
+        for at_start, later in (("prefer-dark", "default"), ("default", "prefer-dark")):
+            desktop.set_colour_scheme(at_start)
+            process, window = desktop.start_window()
+            for scheme in (at_start, later):
+                if scheme != at_start:
+                    desktop.set_colour_scheme(scheme)
+                look, fits = looks[scheme]
+                shades = []
+
+                def drawn_so():
+                    shades.append(round(desktop.brightness(process), 3))
+                    return fits(shades[-1])
+                wait_for(f"a {look} window with {scheme} after a start with {at_start}", drawn_so,
+                         seen=lambda: f"the window's mean brightness went {shades[-5:]}")
             press_exit(desktop, process, window)
 
 

@@ -16,7 +16,10 @@ import time
 import uuid
 from abc import ABC, abstractmethod
 
-from gi.repository import Gio, GLib
+import gi
+
+gi.require_version("GdkPixbuf", "2.0")
+from gi.repository import Gio, GLib, GdkPixbuf  # noqa: E402
 
 from accessibility import button, extents, fields, focused, window_of
 from gnome_monitor_scale import set_monitor_scale
@@ -414,6 +417,20 @@ def gnome(body):
     return json.loads(result) if result else None
 
 
+def offer_the_portals():
+    """As a GNOME session does: the desktop portals start through D-Bus at
+    their first call, with the session's display, desktop and settings,
+    which gnome-session hands the bus for the services it starts."""
+    names = ("DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE",
+             "GSETTINGS_BACKEND")
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+    bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                  "UpdateActivationEnvironment",
+                  GLib.Variant("(a{ss})", ({name: os.environ[name] for name in names
+                                            if name in os.environ},)),
+                  None, Gio.DBusCallFlags.NONE, 10000, None)
+
+
 def frame_extents_of(process):
     """The window manager's borders around the window on X11: left, right,
     top, bottom. From GNOME 44 on, mutter draws them in windows of another
@@ -585,6 +602,33 @@ class Gnome(Compositor):
         os.environ["XDG_CURRENT_DESKTOP"] = "GNOME"
         self.start_shell()
         wait_for_start("gnome-shell's scripting", lambda: gnome("return true;"), self.compositor)
+        offer_the_portals()
+
+    def set_colour_scheme(self, scheme):
+        """The style a user chooses in GNOME's settings: 'default' (light)
+        or 'prefer-dark'."""
+        subprocess.run(["gsettings", "set", "org.gnome.desktop.interface", "color-scheme", scheme],
+                       check=True, timeout=30)
+
+    def brightness(self, process):
+        """The mean brightness of the window's content as the screen shows
+        it, from 0 (black) to 1 (white): gnome-shell's own screenshot of
+        the area."""
+        x, y, width, height = self.shown(process)
+        path = os.path.join(os.environ["HOME"], "window.png")
+        bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+        taken, _ = bus.call_sync("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot",
+                                 "org.gnome.Shell.Screenshot", "ScreenshotArea",
+                                 GLib.Variant("(iiiibs)", (x, y, width, height, False, path)),
+                                 None, Gio.DBusCallFlags.NONE, 10000, None).unpack()
+        assert taken, "gnome-shell took no screenshot"
+        picture = GdkPixbuf.Pixbuf.new_from_file(path)
+        pixels, stride, channels = picture.get_pixels(), picture.get_rowstride(), picture.get_n_channels()
+        total = sum(0.2126 * pixels[at] + 0.7152 * pixels[at + 1] + 0.0722 * pixels[at + 2]
+                    for row in range(picture.get_height())
+                    for at in range(row * stride, row * stride + picture.get_width() * channels,
+                                    channels))
+        return total / (255 * picture.get_width() * picture.get_height())
 
     def start_window(self, environment=None):
         process, window = super().start_window(environment)
