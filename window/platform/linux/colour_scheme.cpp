@@ -61,10 +61,15 @@ QPalette darkFusionPalette()
     palette.setBrush(QPalette::Disabled, QPalette::Dark, QColor(209, 209, 209).darker(110));
     palette.setBrush(QPalette::Disabled, QPalette::Shadow, shadow.lighter(150));
     palette.setBrush(QPalette::Highlight, highlight);
-    palette.setBrush(QPalette::Disabled, QPalette::Highlight, QColor(145, 145, 145));
     palette.setBrush(QPalette::PlaceholderText, placeholder);
     // A light blue reads better on a dark ground than Qt's default blue.
     palette.setBrush(QPalette::Link, highlight);
+    // Two roles Qt's palette leaves unreadable on a dark ground: bright text
+    // (Qt's is the Light colour, dark grey here) and a disabled selection's
+    // grey under light text; both as Qt has them in its light palette, on
+    // the dark ground's terms.
+    palette.setBrush(QPalette::BrightText, Qt::white);
+    palette.setBrush(QPalette::Disabled, QPalette::Highlight, window.lighter(200));
     return palette;
 }
 
