@@ -11,9 +11,10 @@ desktop). FAKE_INPUT is the mouse and
 keyboard for KWin on Wayland. Passwords are compared, never printed."""
 
 import os
+import subprocess
 import sys
 
-from desktops import DESKTOPS, Gnome
+from desktops import DESKTOPS, Gnome, bus_without_portals
 from resizes import every_field_in_view_above_exit, presses_after, resize_cases
 from accessibility import fields, in_view_above_exit
 from runner import check_ends_with_success, run_tests, stop_started, wait_for
@@ -98,27 +99,44 @@ if not desktop.wayland:
 
 
 # GNOME's own dark style: Qt's themes for GNOME draw the window light in it.
+# By the window's content as the screen shows it: Qt's light palette draws
+# it at a mean brightness of about 0.9, its dark one at about 0.2, each with
+# text of the other kind (a window not yet drawn has none).
+LOOKS = {"prefer-dark": ("dark", lambda mean, darkest, brightest: mean < 0.35 and brightest > 0.8),
+         "default": ("light", lambda mean, darkest, brightest: mean > 0.7 and darkest < 0.2)}
+
+
+def wait_for_the_look(process, scheme, what):
+    look, fits = LOOKS[scheme]
+    seen = []
+
+    def shown_so():
+        seen.append(tuple(round(shade, 3) for shade in desktop.shades(process)))
+        return fits(*seen[-1])
+    wait_for(f"a {look} window {what}", shown_so,
+             seen=lambda: f"the window's mean, darkest and brightest shades were {seen[-5:]}")
+
+
 if isinstance(desktop, Gnome):
     def test_the_window_follows_the_dark_or_light_style_the_user_chose():
-        # Mean brightness of the window's content: Qt's light palette draws
-        # it at about 0.9, its dark one at about 0.2.
-        looks = {"prefer-dark": ("dark", lambda shade: shade < 0.35),
-                 "default": ("light", lambda shade: shade > 0.7)}
         for at_start, later in (("prefer-dark", "default"), ("default", "prefer-dark")):
             desktop.set_colour_scheme(at_start)
             process, window = desktop.start_window()
-            for scheme in (at_start, later):
-                if scheme != at_start:
-                    desktop.set_colour_scheme(scheme)
-                look, fits = looks[scheme]
-                shades = []
-
-                def drawn_so():
-                    shades.append(round(desktop.brightness(process), 3))
-                    return fits(shades[-1])
-                wait_for(f"a {look} window with {scheme} after a start with {at_start}", drawn_so,
-                         seen=lambda: f"the window's mean brightness went {shades[-5:]}")
+            wait_for_the_look(process, at_start, f"started with {at_start}")
+            desktop.set_colour_scheme(later)
+            wait_for_the_look(process, later, f"with {later} after a start with {at_start}")
             press_exit(desktop, process, window)
+
+    def test_without_the_portals_the_window_opens_in_qts_colours_and_says_nothing():
+        # A GNOME without the desktop portals: the program's question finds
+        # no one to answer on its session bus.
+        desktop.set_colour_scheme("prefer-dark")
+        process, window = desktop.start_window(bus_without_portals(), stderr=subprocess.PIPE,
+                                               text=True)
+        wait_for_the_look(process, "default", "without the portals")
+        press_exit(desktop, process, window)
+        said = process.stderr.read()
+        assert not said, f"the program said {said!r}"
 
 
 def main():
