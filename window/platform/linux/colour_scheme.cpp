@@ -81,8 +81,14 @@ bool isDark(const QPalette& palette)
 
 void showColourScheme(ColourScheme scheme)
 {
-    // The palette Qt gave, as it was before the program set one.
-    static const QPalette qtPalette = QApplication::palette();
-    const bool dark = scheme == ColourScheme::PreferDark && !isDark(qtPalette);
-    QApplication::setPalette(dark ? darkFusionPalette() : qtPalette);
+    // Whether Qt's own palette is dark, as it is before the program sets one.
+    static const bool qtGaveDark = isDark(QApplication::palette());
+    // The portal tells a change once for each of its back ends that has it.
+    static bool shownDark = false;
+    const bool dark = scheme == ColourScheme::PreferDark && !qtGaveDark;
+    if (dark == shownDark)
+        return;
+    shownDark = dark;
+    // An empty palette gives the application back the one Qt gives it.
+    QApplication::setPalette(dark ? darkFusionPalette() : QPalette());
 }

@@ -27,6 +27,5 @@ QPalette darkFusionPalette();
 bool isDark(const QPalette& palette);
 
 // Gives the application the colours of `scheme`: Qt's dark Fusion palette
-// for a dark choice where the palette Qt gave is light, else the palette
-// Qt gave.
+// for a dark choice where the palette Qt gives is light, else Qt's own.
 void showColourScheme(ColourScheme scheme);
