@@ -3,7 +3,9 @@
 read the way a screen reader reads it (AT-SPI), driven by real pointer and
 keyboard events, copying through the real clipboard, and sized by the
 compositor itself through its scripting interface, as a hand resize, a
-maximise and a restore size it. Each desktop is an adapter of desktops.py.
+maximise and a restore size it; on GNOME also in the dark and light styles
+a user chooses there, seen in gnome-shell's own screenshots. Each desktop
+is an adapter of desktops.py.
 
 Usage: desktop_test.py DESKTOP PROGRAM FAKE_INPUT [TEST...]
 (inside tests/harness/desktop_session, in which the adapter starts the
