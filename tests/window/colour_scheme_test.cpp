@@ -111,6 +111,7 @@ TEST(DarkPalette, EveryTextIsLightAndReadableOnItsGround)
         {"selected text", QPalette::HighlightedText, QPalette::Highlight, 3},
         {"link", QPalette::Link, QPalette::Base, 3},
         {"link on the window", QPalette::Link, QPalette::Window, 3},
+        {"visited link", QPalette::LinkVisited, QPalette::Base, 3},
     };
     const QPalette palette = darkFusionPalette();
     EXPECT_TRUE(isDark(palette));

@@ -64,10 +64,10 @@ QPalette darkFusionPalette()
     palette.setBrush(QPalette::PlaceholderText, placeholder);
     // A light blue reads better on a dark ground than Qt's default blue.
     palette.setBrush(QPalette::Link, highlight);
-    // Two roles Qt's palette leaves unreadable on a dark ground: bright text
-    // (Qt's is the Light colour, dark grey here) and a disabled selection's
-    // grey under light text; both as Qt has them in its light palette, on
-    // the dark ground's terms.
+    // Two of Qt's roles are unreadable on a dark ground: bright text, which
+    // Qt takes from the Light colour (dark grey here), and a disabled
+    // selection, mid grey under light text. Bright text is white, as in Qt's
+    // light palette, and a disabled selection a darker grey.
     palette.setBrush(QPalette::BrightText, Qt::white);
     palette.setBrush(QPalette::Disabled, QPalette::Highlight, window.lighter(200));
     return palette;
