@@ -18,9 +18,7 @@ import uuid
 from abc import ABC, abstractmethod
 
 import gi
-
-gi.require_version("GdkPixbuf", "2.0")
-from gi.repository import Gio, GLib, GdkPixbuf  # noqa: E402
+from gi.repository import Gio, GLib
 
 from accessibility import button, extents, fields, focused, window_of
 from gnome_monitor_scale import set_monitor_scale
@@ -687,6 +685,10 @@ class Gnome(Compositor):
                                  GLib.Variant("(iiiibs)", (x, y, width, height, False, path)),
                                  None, Gio.DBusCallFlags.NONE, 10000, None).unpack()
         assert taken, "gnome-shell took no screenshot"
+        # GNOME's own picture library, which gnome-shell needs too, and the
+        # other desktops' tests need not have.
+        gi.require_version("GdkPixbuf", "2.0")
+        from gi.repository import GdkPixbuf
         picture = GdkPixbuf.Pixbuf.new_from_file(path)
         os.unlink(path)
         pixels, stride = picture.get_pixels(), picture.get_rowstride()
