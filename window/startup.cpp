@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "core_dumps.h"
+#include "desktop_colour_scheme.h"
 #include "main_window.h"
 #include "wayland_exit.h"
 
@@ -80,6 +81,7 @@ int runPasswordGenerator()
     releaseStartupMessages();
     // Wayland's app id: docks and task bars match it to the desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.PasswordGenerator"));
+    followDesktopColourScheme();
 
     std::unique_ptr<QWidget> window = buildMainWindow();
     window->show();

@@ -3,7 +3,9 @@
 read the way a screen reader reads it (AT-SPI), driven by real pointer and
 keyboard events, copying through the real clipboard, and sized by the
 compositor itself through its scripting interface, as a hand resize, a
-maximise and a restore size it. Each desktop is an adapter of desktops.py.
+maximise and a restore size it; on GNOME also in the dark and light styles
+a user chooses there, seen in gnome-shell's own screenshots. Each desktop
+is an adapter of desktops.py.
 
 Usage: desktop_test.py DESKTOP PROGRAM FAKE_INPUT [TEST...]
 (inside tests/harness/desktop_session, in which the adapter starts the
@@ -11,9 +13,10 @@ desktop). FAKE_INPUT is the mouse and
 keyboard for KWin on Wayland. Passwords are compared, never printed."""
 
 import os
+import subprocess
 import sys
 
-from desktops import DESKTOPS
+from desktops import DESKTOPS, Gnome, bus_without_portals
 from resizes import every_field_in_view_above_exit, presses_after, resize_cases
 from accessibility import fields, in_view_above_exit
 from runner import check_ends_with_success, run_tests, stop_started, wait_for
@@ -95,6 +98,47 @@ if not desktop.wayland:
                      lambda: every_field_in_view_above_exit(desktop, process, window),
                      seen=lambda: desktop.seen(process, window))
             press_exit(desktop, process, window)
+
+
+# GNOME's own dark style: Qt's themes for GNOME draw the window light in it.
+# By the window's content as the screen shows it: Qt's light palette draws
+# it at a mean brightness of about 0.9, its dark one at about 0.2, each with
+# text of the other kind (a window not yet drawn has none).
+LOOKS = {"prefer-dark": ("dark", lambda mean, darkest, brightest: mean < 0.35 and brightest > 0.8),
+         "default": ("light", lambda mean, darkest, brightest: mean > 0.7 and darkest < 0.2)}
+
+
+def wait_for_the_look(process, scheme, what):
+    look, fits = LOOKS[scheme]
+    seen = []
+
+    def shown_so():
+        seen.append(tuple(round(shade, 3) for shade in desktop.shades(process)))
+        return fits(*seen[-1])
+    wait_for(f"a {look} window {what}", shown_so,
+             seen=lambda: f"the window's mean, darkest and brightest shades were {seen[-5:]}")
+
+
+if isinstance(desktop, Gnome):
+    def test_the_window_follows_the_dark_or_light_style_the_user_chose():
+        for at_start, later in (("prefer-dark", "default"), ("default", "prefer-dark")):
+            desktop.set_colour_scheme(at_start)
+            process, window = desktop.start_window()
+            wait_for_the_look(process, at_start, f"started with {at_start}")
+            desktop.set_colour_scheme(later)
+            wait_for_the_look(process, later, f"with {later} after a start with {at_start}")
+            press_exit(desktop, process, window)
+
+    def test_without_the_portals_the_window_opens_in_qts_colours_and_says_nothing():
+        # A GNOME without the desktop portals: the program's question finds
+        # no one to answer on its session bus.
+        desktop.set_colour_scheme("prefer-dark")
+        process, window = desktop.start_window(bus_without_portals(), stderr=subprocess.PIPE,
+                                               text=True)
+        wait_for_the_look(process, "default", "without the portals")
+        press_exit(desktop, process, window)
+        said = process.stderr.read()
+        assert not said, f"the program said {said!r}"
 
 
 def main():

@@ -12,10 +12,12 @@ import select
 import shutil
 import subprocess
 import tempfile
+import threading
 import time
 import uuid
 from abc import ABC, abstractmethod
 
+import gi
 from gi.repository import Gio, GLib
 
 from accessibility import button, extents, fields, focused, window_of
@@ -417,6 +419,82 @@ def gnome(body):
     return json.loads(result) if result else None
 
 
+def offer_the_portals():
+    """As a GNOME session does: the desktop portals start through D-Bus at
+    their first call, with the session's display, desktop and settings,
+    which gnome-session hands the bus for the services it starts."""
+    names = ("DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE",
+             "GSETTINGS_BACKEND")
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+    bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                  "UpdateActivationEnvironment",
+                  GLib.Variant("(a{ss})", ({name: os.environ[name] for name in names
+                                            if name in os.environ},)),
+                  None, Gio.DBusCallFlags.NONE, 10000, None)
+
+
+def bus_without_portals():
+    """The environment of a program on a session bus of its own, which
+    starts no services, as on a desktop without the portals, and with the
+    session's accessibility bus, through which the tests find its window.
+    The bus lasts as long as the session."""
+    home = os.environ["HOME"]
+    config = os.path.join(home, "bus-without-portals.conf")
+    with open(config, "w") as file:
+        file.write(f"<busconfig><type>session</type><listen>unix:tmpdir={home}</listen>"
+                   "<auth>EXTERNAL</auth><policy context='default'>"
+                   "<allow send_destination='*' eavesdrop='true'/><allow eavesdrop='true'/>"
+                   "<allow own='*'/></policy></busconfig>")
+    ready, told = os.pipe()
+    launch(["dbus-daemon", "--config-file", config, "--nofork", "--print-address", str(told)],
+           pass_fds=(told,))
+    os.close(told)
+    with os.fdopen(ready) as printed:
+        address = (printed.readline().strip()
+                   if select.select([printed], [], [], STARTUP_BUDGET)[0] else None)
+    assert address, f"the bus did not start within {STARTUP_BUDGET:g} s; {what_was_logged()}"
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+    accessibility, = bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
+                                   None, None, Gio.DBusCallFlags.NONE, 10000, None).unpack()
+    ready = threading.Event()
+    threading.Thread(target=tell_the_accessibility_bus, args=(address, accessibility, ready),
+                     daemon=True).start()
+    assert ready.wait(STARTUP_BUDGET), "the accessibility bus was not told on the new bus"
+    return {"DBUS_SESSION_BUS_ADDRESS": address}
+
+
+ACCESSIBILITY_INTERFACES = Gio.DBusNodeInfo.new_for_xml(
+    "<node><interface name='org.a11y.Bus'><method name='GetAddress'>"
+    "<arg type='s' direction='out'/></method></interface>"
+    "<interface name='org.a11y.Status'><property name='IsEnabled' type='b' access='read'/>"
+    "<property name='ScreenReaderEnabled' type='b' access='read'/></interface></node>").interfaces
+
+
+def tell_the_accessibility_bus(address, accessibility, ready):
+    """Answers on the bus at `address`, as at-spi's bus launcher does, where
+    the accessibility bus is (`accessibility`, the session's) and that it is
+    on; sets `ready` once it answers. Qt asks for it on its session bus."""
+    context = GLib.MainContext()
+    context.push_thread_default()
+    connection = Gio.DBusConnection.new_for_address_sync(
+        address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+        | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+
+    def method(connection, sender, path, interface, name, parameters, invocation):
+        invocation.return_value(GLib.Variant("(s)", (accessibility,)))
+
+    def get_property(connection, sender, path, interface, name):
+        return GLib.Variant("b", True)
+    for interface in ACCESSIBILITY_INTERFACES:
+        connection.register_object("/org/a11y/bus", interface, method, get_property, None)
+    connection.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                         "RequestName", GLib.Variant("(su)", ("org.a11y.Bus", 4)), None,
+                         Gio.DBusCallFlags.NONE, 10000, None)  # 4: no queueing
+    ready.set()
+    while True:
+        context.iteration(True)
+
+
 def frame_extents_of(process):
     """The window manager's borders around the window on X11: left, right,
     top, bottom. From GNOME 44 on, mutter draws them in windows of another
@@ -437,10 +515,12 @@ class Compositor(Desktop):
         super().__init__(program)
         self.fake_input = fake_input
 
-    def start_window(self, environment=None):
-        """The program started with Qt's settings in `environment`, if any."""
+    def start_window(self, environment=None, **options):
+        """The program started with Qt's settings in `environment`, if any,
+        and subprocess's `options`."""
         process = start(self.program, extra_environment={
-            "QT_QPA_PLATFORM": "wayland" if self.wayland else "xcb", **(environment or {})})
+            "QT_QPA_PLATFORM": "wayland" if self.wayland else "xcb", **(environment or {})},
+            **options)
         window = window_of(process)
         wait_for("the window on the screen", lambda: self.shown(process))
         return process, window
@@ -588,9 +668,41 @@ class Gnome(Compositor):
         os.environ["XDG_CURRENT_DESKTOP"] = "GNOME"
         self.start_shell()
         wait_for_start("gnome-shell's scripting", lambda: gnome("return true;"), self.compositor)
+        offer_the_portals()
 
-    def start_window(self, environment=None):
-        process, window = super().start_window(environment)
+    def set_colour_scheme(self, scheme):
+        """The style a user chooses in GNOME's settings: 'default' (light)
+        or 'prefer-dark'."""
+        subprocess.run(["gsettings", "set", "org.gnome.desktop.interface", "color-scheme", scheme],
+                       check=True, timeout=30)
+
+    def shades(self, process):
+        """The window's content as the screen shows it, in gnome-shell's own
+        screenshot of the area: its mean brightness, its darkest and its
+        brightest pixel's, each from 0 (black) to 1 (white)."""
+        x, y, width, height = self.shown(process)
+        path = os.path.join(os.environ["HOME"], "window.png")
+        bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+        taken, _ = bus.call_sync("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot",
+                                 "org.gnome.Shell.Screenshot", "ScreenshotArea",
+                                 GLib.Variant("(iiiibs)", (x, y, width, height, False, path)),
+                                 None, Gio.DBusCallFlags.NONE, 10000, None).unpack()
+        assert taken, "gnome-shell took no screenshot"
+        # GNOME's own picture library, which gnome-shell needs too, and the
+        # other desktops' tests need not have.
+        gi.require_version("GdkPixbuf", "2.0")
+        from gi.repository import GdkPixbuf
+        picture = GdkPixbuf.Pixbuf.new_from_file(path)
+        os.unlink(path)
+        pixels, stride = picture.get_pixels(), picture.get_rowstride()
+        channels, columns = picture.get_n_channels(), picture.get_width()
+        shades = [(0.2126 * pixels[at] + 0.7152 * pixels[at + 1] + 0.0722 * pixels[at + 2]) / 255
+                  for row in range(picture.get_height())
+                  for at in range(row * stride, row * stride + columns * channels, channels)]
+        return sum(shades) / len(shades), min(shades), max(shades)
+
+    def start_window(self, environment=None, **options):
+        process, window = super().start_window(environment, **options)
         # gnome-shell opens on its overview once it has started, and the
         # overview would take the clicks.
         wait_for("gnome-shell's start", lambda: gnome("return !Main.layoutManager._startingUp;"))
@@ -737,8 +849,8 @@ class GnomeWayland(Gnome):
         wait_for_start("gnome-shell", lambda: os.path.exists(
             os.path.join(os.environ["XDG_RUNTIME_DIR"], "wayland-gnome")), self.compositor)
 
-    def start_window(self, environment=None):
-        process, window = super().start_window(environment)
+    def start_window(self, environment=None, **options):
+        process, window = super().start_window(environment, **options)
         self.learn_decoration(process, window)
         return process, window
 
