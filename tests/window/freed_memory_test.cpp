@@ -16,57 +16,91 @@ namespace {
 // copy, an array of undo entries or of shaped glyphs spreads them.
 constexpr std::size_t heldCharacters = 4;
 
+// Qt 6.8's QLineEdit::paintEvent copies the field's text at every paint
+// and frees the copy unwiped (a backtrace of the free shows it, in the
+// 40-byte block of a QString of the ten characters): the toolkit's own,
+// not the program's to wipe. Only that copy is passed over, the rest of its
+// block still counts. Qt 6.4 makes none.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+constexpr bool paintCopiesTheText = true;
+#else
+constexpr bool paintCopiesTheText = false;
+#endif
+
+// A block with a QString's copy of `text`, at its place after the block's
+// header, cleared.
+std::string withoutStringOf(std::string_view block, const QString& text)
+{
+    constexpr std::size_t header = sizeof(QArrayData);
+    const std::string_view units(reinterpret_cast<const char*>(text.utf16()),
+                                 static_cast<std::size_t>(text.size()) * sizeof(char16_t));
+    std::string rest(block);
+    if (block.substr(header, units.size()) == units)
+        rest.replace(header, units.size(), units.size(), '\0');
+    return rest;
+}
+
 // The name of the first field whose password a block freed during the
 // watch holds, or nothing.
-std::string passwordFreed(const QList<QLineEdit*>& fields)
+std::string passwordFreed(const QList<QLineEdit*>& fields, bool byPainting)
 {
     const std::vector<std::string_view> blocks = freedBlocks();
     for (const QLineEdit* field : fields) {
         const QByteArray password = field->text().toLatin1();
-        for (const std::string_view block : blocks)
-            if (holdsSpread(block, std::string_view(password.constData(), password.size()),
-                            heldCharacters))
+        const std::string_view characters(password.constData(), password.size());
+        for (const std::string_view block : blocks) {
+            if (byPainting && paintCopiesTheText
+                    ? holdsSpread(withoutStringOf(block, field->text()), characters, heldCharacters)
+                    : holdsSpread(block, characters, heldCharacters))
                 return field->accessibleName().toStdString();
+        }
     }
     return {};
 }
 
 class PressesWatched : public Window {
   protected:
-    // Ten presses of "New Password" with the mouse, each watched, and then
-    // the event loop as it lays out and draws the window, and `afterEach`:
-    // which press freed a block that held a password, or nothing.
+    // Ten presses of "New Password" with the mouse, each watched, then the
+    // event loop as it lays out and draws the window, then `afterEach`:
+    // which of them freed a block that held a password, or nothing.
     std::string tenPresses(const std::function<void()>& afterEach)
     {
         for (int count = 1; count <= 10; ++count) {
+            const std::string press = "press " + std::to_string(count);
             watchFreedBlocks();
             QTest::mouseClick(button(QStringLiteral("New Password")), Qt::LeftButton);
             stopWatchingFreedBlocks();
             if (fields().size() != count)
-                return "press " + std::to_string(count) + " added no field";
-            if (const std::string name = passwordFreed(fields()); !name.empty())
-                return "press " + std::to_string(count) + " freed " + name;
+                return press + " added no field";
+            if (const std::string name = passwordFreed(fields(), false); !name.empty())
+                return press + " freed " + name;
             watchFreedBlocks();
             waitForRequestedSize();
             QCoreApplication::processEvents();
-            afterEach();
             stopWatchingFreedBlocks();
-            if (const std::string name = passwordFreed(fields()); !name.empty())
-                return "drawing press " + std::to_string(count) + " freed " + name;
+            if (const std::string name = passwordFreed(fields(), true); !name.empty())
+                return "drawing " + press + " freed " + name;
+            if (afterEach) {
+                watchFreedBlocks();
+                afterEach();
+                stopWatchingFreedBlocks();
+                if (const std::string name = passwordFreed(fields(), false); !name.empty())
+                    return "after " + press + " freed " + name;
+            }
         }
         return {};
     }
 
-    // Four characters of a password can be in freed memory by chance: the
-    // blocks freed by ten presses and their drawing hold about 20,000
-    // distinct runs of four pool characters at some stride (measured:
-    // 360 to 1,400 in a watch), so a window of ten presses finds one of its
-    // passwords with a probability of about 2e-3 (55 checks of a password
-    // against 20 watches' runs, out of the 72*71*70*69 first four
-    // characters there are). A leak is a fault of the code, and shows in
-    // every window; three windows, with passwords of their own, all
-    // finding one by chance has a probability below 1e-8.
-    std::string leakInEveryWindow(const std::function<void()>& afterEach = [] {})
+    // Four characters of a password can be in freed memory by chance: a
+    // watch's blocks hold 500 to 1,400 distinct runs of four pool
+    // characters at some stride, and each field's first four characters
+    // are one of 72*71*70*69 = 24.7 million. Summed over the checks of a
+    // window of ten presses (every field against every later watch), the
+    // chance that one matches was measured at 1.6e-3 to 2.2e-3. A leak is a
+    // fault of the code and shows in every window; three windows, with
+    // passwords of their own, all finding one by chance has a probability
+    // below 3e-8.
+    std::string leakInEveryWindow(const std::function<void()>& afterEach = {})
     {
         std::string first;
         for (int window = 1; window <= 3; ++window) {
@@ -159,6 +193,15 @@ TEST_F(Window, FreedBlocksAreWatchedAndSearched)
     };
     for (const Shape& shape : shapes)
         EXPECT_EQ(holdsSpread(shape.block, "aB3]zz", 4), shape.held) << shape.name;
+
+    // Qt's paint copy is passed over only where a QString keeps its text.
+    const QString paintedText = QStringLiteral("aB3]zz");
+    const std::string units(reinterpret_cast<const char*>(paintedText.utf16()),
+                            paintedText.size() * sizeof(char16_t));
+    const std::string header(sizeof(QArrayData), '\0');
+    EXPECT_FALSE(holdsSpread(withoutStringOf(header + units, paintedText), "aB3]", 4));
+    EXPECT_TRUE(holdsSpread(withoutStringOf(header + "xx" + units, paintedText), "aB3]", 4));
+    EXPECT_TRUE(holdsSpread(withoutStringOf(header + units + units, paintedText), "aB3]", 4));
 }
 
 } // namespace
