@@ -127,10 +127,16 @@ TEST_F(PressesWatched, NoBlockFreedHoldsAPassword)
 }
 
 // A screen reader reviewing the window after each press: through the
-// accessibility tree, as Qt's bridge serves it, it reads the name, the
-// value and the whole text of every field. (The offscreen platform has no
-// bridge, and Qt hands events to none while no reader is active: the
-// reading is the part of a reader's work that Qt's public API reaches.)
+// accessibility tree, it reads the name, the value and the whole text of
+// every field. The offscreen platform has no accessibility bridge, and Qt
+// hands a bridge no events until a screen reader has made it active, which
+// no public call can do; the reading stands in for the reader here. Run on
+// X with Orca listening (Qt 6.4), this test finds one block of Qt's bridge's
+// own at each press, and only there: the UTF-8 copy of the new password
+// (a QByteArray) that QtDBus frees unwiped once it has sent the field's
+// text-inserted event to the reader (a backtrace of the free shows
+// QWidgetLineControl::internalSetText's event reaching libQt6DBus). The
+// reader is told the text; Qt's copy of it is not the program's to wipe.
 int readByAScreenReader(const QList<QLineEdit*>& fields)
 {
     int read = 0;
