@@ -159,7 +159,11 @@ QLineEdit* addPasswordField(const QString& password)
     const int number = (blockCount() - 1) * fieldsPerBlock + block->count() + 1;
     field->setAccessibleName(QStringLiteral("Password %1").arg(number));
     block->addWidget(field, 0, Qt::AlignCenter);
-    field->insert(password);
+    // Set, not inserted: an insert is an edit of the user's, one undo step a
+    // character, so Ctrl+Z would take the password out again, and the undo
+    // history, growing, would free blocks holding its characters. setText
+    // records no edit, and shares the caller's copy rather than making one.
+    field->setText(password);
     field->show();
     return field;
 }

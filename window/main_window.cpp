@@ -61,9 +61,10 @@ void showRandomSourceFailure(const std::system_error& error)
     randomSourceFailure = box;
 }
 
-// The field keeps a copy of its own, so the block that carried the password
-// here is wiped before it is freed. Only a buffer no one else holds: data()
-// on a shared one would detach and wipe a fresh copy instead.
+// A field takes its text as it is given, sharing this block, which then
+// lives on as the field's; a block that nothing else holds any more (the
+// field having made a copy of its own) is wiped before it is freed. Only
+// such a block: data() on a shared one would detach and wipe a fresh copy.
 void wipeUnshared(QString& text)
 {
     if (text.isDetached())

@@ -191,6 +191,52 @@ TEST_F(Window, LaterPressesStackFieldsAndLeaveEarlierOnesAlone)
     EXPECT_FALSE(all[2]->hasSelectedText());
 }
 
+// Ctrl+Z undoes what the user did in a field, never the program's password.
+struct UndoCase {
+    const char* name;
+    std::function<void(QLineEdit*)> edit; // what the user does before the undo
+    bool edits;                           // whether that changes the text
+    int undos;
+};
+const UndoCase undoCases[] = {
+    {"nothing typed", [](QLineEdit*) {}, false, 1},
+    {"typed at the end", [](QLineEdit* field) { QTest::keyClicks(field, QStringLiteral("xyz")); },
+     true, 1},
+    {"cleared",
+     [](QLineEdit* field) {
+         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+         QTest::keyClick(field, Qt::Key_Delete);
+     },
+     true, 1},
+    {"typed, then undone more often than typed",
+     [](QLineEdit* field) { QTest::keyClicks(field, QStringLiteral("xyz")); }, true, 3},
+};
+
+class WindowUndo : public Window, public testing::WithParamInterface<UndoCase> {};
+
+TEST_P(WindowUndo, CtrlZLeavesThePassword)
+{
+    press(QStringLiteral("New Password"));
+    press(QStringLiteral("New Password"));
+    QLineEdit* field = fields().last();
+    const QString password = field->text();
+    const QString other = fields().first()->text();
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top.get()));
+    field->setFocus();
+    field->end(false);
+    GetParam().edit(field);
+    EXPECT_EQ(field->text() != password, GetParam().edits) << "what the user did";
+    EXPECT_EQ(field->isUndoAvailable(), GetParam().edits) << "what there is to undo";
+    for (int i = 0; i < GetParam().undos; ++i)
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(field->text() == password) << "the field lost its password";
+    EXPECT_FALSE(field->isUndoAvailable());
+    EXPECT_TRUE(fields().first()->text() == other) << "the other field changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, WindowUndo, testing::ValuesIn(undoCases), byRowName);
+
 TEST_F(Window, HandResizedWindowKeepsItsSizeAndOpensRoomAboveExit)
 {
     for (int i = 0; i < 2; ++i)
