@@ -17,7 +17,6 @@
 #include <QScrollArea>
 #include <QString>
 
-#include <cstddef>
 #include <string>
 #include <system_error>
 
@@ -59,16 +58,6 @@ void showRandomSourceFailure(const std::system_error& error)
     box->setWindowModality(Qt::NonModal);
     box->show();
     randomSourceFailure = box;
-}
-
-// A field takes its text as it is given, sharing this block, which then
-// lives on as the field's; a block that nothing else holds any more (the
-// field having made a copy of its own) is wiped before it is freed. Only
-// such a block: data() on a shared one would detach and wipe a fresh copy.
-void wipeUnshared(QString& text)
-{
-    if (text.isDetached())
-        wipe(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
 }
 
 } // namespace
@@ -128,14 +117,14 @@ void myButton()
     }
 
     // Tab follows the column: the new field comes after the one above it
-    // and before "Exit".
+    // and before "Exit". The field takes the password's block as its own
+    // text, so nothing else of it is left to wipe.
     QWidget* above = ExitButton->previousInFocusChain();
     QLineEdit* field = addPasswordField(password);
     fitWindowToColumn();
     scrollToNewestField();
     QWidget::setTabOrder(above, field);
     QWidget::setTabOrder(field, ExitButton);
-    wipeUnshared(password);
     // A screen reader user hears what the press made.
     announce(top, QStringLiteral("%1 added").arg(field->accessibleName()));
 }
