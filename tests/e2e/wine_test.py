@@ -259,6 +259,9 @@ def start_window(program=PROGRAM):
 
 
 def press_new_password(window, fields_before):
+    # Wine repaints a window that grew a while after its new size: the
+    # button is found in a picture that holds still.
+    wait_for("the window settled", window.holds_still)
     new_password, _, _ = window.widgets(fields_before)
     height = window.geometry()[3]
     window.click(new_password)
