@@ -98,8 +98,17 @@ enter_root() {
             "$suite" "$base" "$mirror" >"$scratch/debootstrap.log" ||
             { tail -20 "$scratch/debootstrap.log" >&2; return 1; }
         if [ ${#foreign[@]} -gt 0 ]; then
-            "${emulated[@]}" chroot "$base" /debootstrap/debootstrap --second-stage \
-                >"$scratch/debootstrap.log" 2>&1 || { tail -20 "$scratch/debootstrap.log" >&2; return 1; }
+            # The second stage runs the root's own programs, so under qemu, in
+            # the emulator's user namespace, where no device file can be
+            # made: the root gets the /dev and /proc of enter_root's copies,
+            # and debootstrap, told it works in an lxc container, makes none.
+            own_dev "$base/dev"
+            mount -t proc proc "$base/proc"
+            "${emulated[@]}" env container=lxc chroot "$base" /debootstrap/debootstrap \
+                --second-stage >"$scratch/debootstrap.log" 2>&1 ||
+                { tail -20 "$scratch/debootstrap.log" >&2; return 1; }
+            umount -R "$base/dev"
+            ! mountpoint -q "$base/proc" || umount "$base/proc"
         fi
         touch "$base/.complete"
     fi
@@ -144,10 +153,11 @@ aarch64_emulator() {
     if [ ! -e "$kept/.complete" ]; then
         rm -rf "$kept"
         mkdir -p "$kept/download"
-        (cd "$kept/download" && apt-get download -q qemu-user-static >/dev/null) &&
+        # As root, apt says its sandbox user cannot write there: not a fault.
+        (cd "$kept/download" && apt-get download -q qemu-user-static >"$kept/download.log" 2>&1) &&
             dpkg-deb -x "$kept"/download/qemu-user-static_*.deb "$kept" &&
             rm -r "$kept/download" && touch "$kept/.complete" ||
-            { echo "qemu-user-static could not be downloaded and unpacked" >&2; return 1; }
+            { cat "$kept/download.log" >&2; echo "qemu-user-static could not be downloaded and unpacked" >&2; return 1; }
     fi
     echo "$kept/usr/bin/qemu-aarch64-static"
 }
@@ -159,8 +169,8 @@ aarch64_mask='\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\x
 
 # Since Linux 6.7 a binfmt_misc mounted in a new user namespace is that
 # namespace's alone; every user and group maps to itself there (util-linux
-# 2.38 maps one only, so the map is written from here), and a pid namespace
-# of its own lets it mount a /proc.
+# 2.38 maps one only, so the map is written from here). The pid namespace
+# stays the tool's, which the root's /proc shows.
 with_emulator() {
     local emulator=$1 handshake namespace pid
     shift
@@ -170,7 +180,7 @@ with_emulator() {
     # Open both ways, so that a namespace that never starts leaves no one
     # waiting.
     exec {entered}<>"$handshake/entered"
-    unshare --user --mount --pid --fork sh -c '
+    unshare --user --mount sh -c '
         # Its number as the machine'"'"'s /proc counts it.
         read -r pid _ </proc/self/stat
         echo "$pid" >"$0/entered"
