@@ -79,14 +79,15 @@ own_dev() {
 
 enter_root() {
     local suite=$1 arch=${2:-} base=$debian_root_cache/debian-$1-minbase mirror
-    local foreign=()
+    local foreign=() emulator
     root=$scratch/root
     emulated=()
     if [ -n "$arch" ] && [ "$arch" != "$(dpkg --print-architecture)" ]; then
         [ "$arch" = arm64 ] || { echo "No emulator is known for $arch" >&2; return 1; }
         base=$debian_root_cache/debian-$suite-$arch-minbase
         foreign=(--arch="$arch" --foreign)
-        emulated=(with_emulator "$(aarch64_emulator)")
+        emulator=$(aarch64_emulator) || return 1
+        emulated=(with_emulator "$emulator")
     fi
     if [ ! -e "$base/.complete" ]; then
         mirror=$(debian_mirror)
