@@ -93,7 +93,7 @@ enter_root() {
         mirror=$(debian_mirror)
         [ -n "$mirror" ] || { echo "No Debian mirror is configured for apt" >&2; return 1; }
         rm -rf "$base"
-        echo "Making a minimal Debian $suite${arch:+ for $arch} in $base from $mirror (once)"
+        echo "Making a minimal Debian $suite${foreign[*]:+ for $arch} in $base from $mirror (once)"
         debootstrap --variant=minbase --force-check-gpg "${foreign[@]}" \
             --keyring=/usr/share/keyrings/debian-archive-keyring.gpg \
             "$suite" "$base" "$mirror" >"$scratch/debootstrap.log" ||
