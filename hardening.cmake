@@ -17,8 +17,9 @@ if(FORTIFY_SOURCE_IS_OURS)
 endif()
 
 add_compile_options(-fstack-protector-strong)
-# Both exist only on some processors.
-foreach(flag -fstack-clash-protection -fcf-protection)
+# Each exists only on some processors: control-flow protection is
+# -fcf-protection on x86 and -mbranch-protection on AArch64.
+foreach(flag -fstack-clash-protection -fcf-protection -mbranch-protection=standard)
     string(MAKE_C_IDENTIFIER "HAS${flag}" has_flag)
     check_cxx_compiler_flag(${flag} ${has_flag})
     if(${has_flag})

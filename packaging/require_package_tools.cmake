@@ -7,4 +7,9 @@ if(CPACK_GENERATOR STREQUAL "DEB")
                                 "shared libraries cannot be found. Install dpkg-dev and file.")
         endif()
     endforeach()
+    # dpkg-shlibdeps reads the libraries of the package's processor, which
+    # for a cross build is not the build machine's.
+    if(CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+        set(ENV{DEB_HOST_ARCH} ${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
+    endif()
 endif()

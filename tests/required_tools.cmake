@@ -1,7 +1,8 @@
 # The session tests need the session programs, and the packaging tests the
 # packaging tools, that ./test installs (tools/packages names the
 # packages). A build without them leaves those tests out with one line
-# naming what is missing (session_tools_missing, packaging_tools_missing);
+# naming what is missing (x_session_tools_missing where the openbox tests
+# cannot run either, session_tools_missing, packaging_tools_missing);
 # ALL_TESTS_REQUIRED, which ./test sets, makes that an error.
 option(ALL_TESTS_REQUIRED "Stop if a test would be left out for want of a tool" OFF)
 
@@ -44,8 +45,8 @@ foreach(desktop IN LISTS desktops)
     list(APPEND desktop_programs ${programs})
 endforeach()
 list(REMOVE_DUPLICATES desktop_programs)
-missing_programs(missing Xvfb openbox xprop xwininfo xdotool xclip wmctrl dbus-run-session sway
-                 swaymsg wtype wl-paste setpriv wayland-scanner orca ${desktop_programs})
+# The X session of the openbox tests first, then what the others need besides.
+missing_programs(missing Xvfb openbox xprop xwininfo xdotool xclip wmctrl dbus-run-session setpriv)
 if(SYSTEM_PYTHON)
     execute_process(COMMAND ${SYSTEM_PYTHON} -c "import pyatspi" RESULT_VARIABLE no_pyatspi
                     OUTPUT_QUIET ERROR_QUIET)
@@ -55,6 +56,11 @@ if(SYSTEM_PYTHON)
 else()
     list(APPEND missing /usr/bin/python3)
 endif()
+if(missing)
+    set(x_session_tools_missing TRUE)
+    set(x_session_missing ${missing})
+endif()
+missing_programs(missing sway swaymsg wtype wl-paste wayland-scanner orca ${desktop_programs})
 # KWin's fake input, the tests' mouse and keyboard there.
 find_file(FAKE_INPUT_PROTOCOL fake-input.xml PATHS /usr/share/plasma-wayland-protocols)
 if(NOT FAKE_INPUT_PROTOCOL)
@@ -68,9 +74,13 @@ if(NOT WAYLAND_CLIENT_FOUND)
     list(APPEND missing "wayland-client (pkg-config)")
 endif()
 
-if(missing)
+if(x_session_tools_missing)
     leave_out("session tests (end to end on X11 and Wayland, on KDE Plasma and GNOME, with a \
-screen reader)" "${missing}")
+screen reader)" "${x_session_missing};${missing}")
+    set(session_tools_missing TRUE)
+elseif(missing)
+    leave_out("session tests but openbox's (end to end on Wayland, on KDE Plasma and GNOME, with \
+a screen reader)" "${missing}")
     set(session_tools_missing TRUE)
 endif()
 

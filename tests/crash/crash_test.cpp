@@ -148,6 +148,9 @@ class Crashes : public testing::TestWithParam<std::tuple<Crash, bool>> {};
 TEST_P(Crashes, EndByTheirSignalWithoutACore)
 {
     const auto [crash, keptLimit] = GetParam();
+    if (const char* emulator = std::getenv("EMULATOR_WRITES_CORES"); keptLimit && emulator)
+        GTEST_SKIP() << "under " << emulator << ", which writes a crashed program's core itself "
+                     << "whatever the program has asked, no limit stands in for a crash collector";
     const Outcome outcome = runCrash(crash.how, keptLimit);
     EXPECT_EQ(outcome.report, keptLimit ? "dumpable 1, core limit unlimited unlimited"
                                         : "dumpable 1, core limit 0 0")

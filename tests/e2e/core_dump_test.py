@@ -49,6 +49,9 @@ def test_a_crash_writes_no_core_file():
     for name, preload, limits in [("the limit lowered", {}, ["0", "0"]),
                                   ("the limit kept", {"LD_PRELOAD": os.environ["KEPT_CORE_LIMIT"]},
                                    ["unlimited", "unlimited"])]:
+        if preload and (emulator := os.environ.get("EMULATOR_WRITES_CORES")):
+            raise Skip(f"{name}: under {emulator}, which writes a crashed program's core itself "
+                       "whatever the program has asked, no limit stands in for a crash collector")
         with tempfile.TemporaryDirectory() as folder:
             process, window = desktop.start_window(cwd=folder, preexec_fn=unlimited_cores,
                                                    extra_environment=preload)
