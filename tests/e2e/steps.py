@@ -156,15 +156,20 @@ def check_three_clicks_at_one_spot_give_three_fields(desktop):
     if desktop.places_the_window:
         raise Skip(desktop.places_the_window)
     process, window = desktop.start_window()
-    spot = click(desktop, process, window, button(window, "New Password"))
+    shown = []
     for count in (1, 2, 3):
-        if count > 1:
-            wait_for("the window settled", lambda: desktop.settled(process, window),
-                     seen=lambda: desktop.seen(process, window))
+        wait_for("the window settled", lambda: desktop.settled(process, window),
+                 seen=lambda: desktop.seen(process, window))
+        shown.append(desktop.shown_size(process)[0])
+        if count == 1:
+            spot = click(desktop, process, window, button(window, "New Password"))
+        else:
             click_in_place(desktop.mouse)
         wait_for(f"field {count}", lambda: len(fields(window)) == count,
                  seen=lambda: f"the clicks went to {spot}; {desktop.seen(process, window)}, "
                               f"with {len(fields(window))} fields")
+    print(f"three clicks at {spot}: the window {' px, then '.join(map(str, shown))} px wide "
+          "before each")
     press_exit(desktop, process, window)
 
 
