@@ -170,11 +170,15 @@ class Openbox(Desktop):
         run("wmctrl", "-i", "-c", self.window_id(process))
 
     def frame(self, process):
+        """The window with openbox's borders and title bar: x, y, width, height."""
         wid = self.window_id(process)
         return within_frame(geometry(wid), *(-border for border in frame_extents(wid)))
 
     def move_frame(self, process, x, y):
-        """A drag of the title bar, as a hand makes it."""
+        """A drag of the title bar, as a hand makes it. (After a move through
+        wmctrl, by _NET_MOVERESIZE_WINDOW, the next resize of Qt's puts the
+        window up and left by its frame's borders, with or without a place
+        of the program's.)"""
         frame_x, frame_y, _, _ = self.frame(process)
         _, _, title, _ = frame_extents(self.window_id(process))
         grip = (frame_x + 30, frame_y + title // 2)

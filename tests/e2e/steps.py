@@ -1,8 +1,8 @@
 """The user's steps on any desktop: a click, a drag over a field, a press
-of "New Password" or "Exit", each after the wait for a settled window,
-a click again where the pointer is, and a copy with Ctrl+C. A desktop is one adapter (desktops.py's Desktop),
-which answers what the steps ask of its window system; the devices that
-take Linux's key codes are here."""
+of "New Password" or "Exit", each after the wait for a settled window, a
+click again where the pointer is, and a copy with Ctrl+C. A desktop is one
+adapter (desktops.py's Desktop), which answers what the steps ask of its
+window system; the devices that take Linux's key codes are here."""
 
 import subprocess
 

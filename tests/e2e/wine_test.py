@@ -394,7 +394,8 @@ def test_three_clicks_at_one_spot_give_three_fields():
             click_in_place(mouse_and_keyboard)
         wait_for(f"field {count}", lambda: window.geometry()[3] > height,
                  seen=lambda: f"the clicks went to {spot}; the window is at {window.geometry()}, "
-                              f"New Password's middle at {window.centre(window.widgets(count - 1)[0])}")
+                              "New Password's middle at "
+                              f"{window.centre(window.widgets(count - 1)[0])}")
     print(f"three clicks at {spot}: the window " + ", then ".join(shown))
     wait_for("the window settled", window.holds_still)
     _, _, exit_button = window.widgets(3)
