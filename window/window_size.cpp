@@ -2,6 +2,7 @@
 
 #include "field_column.h"
 #include "on_wayland.h"
+#include "place_decision.h"
 #include "requested_sizes.h"
 #include "size_decision.h"
 
@@ -85,18 +86,34 @@ WindowFacts factsOfWindow()
     };
 }
 
-// A window that grew past the bottom of the available area moves up, so
-// that "Exit" stays on the screen.
-void keepOnScreen()
+// Where the window goes as it takes `size` (see choosePlace). A window the
+// window system has not shown yet is placed by it.
+PlaceFacts placeOfWindow(QSize size)
 {
     const QScreen* screen = screenOfWindow();
-    if (!screen)
-        return;
-    const QRect available = screen->availableGeometry();
     const QRect frame = top->frameGeometry();
-    const int overflow = frame.bottom() - available.bottom() + (fractionalScale() ? 1 : 0);
-    if (overflow > 0)
-        top->move(top->x(), top->y() - std::min(overflow, frame.top() - available.top()));
+    return {
+        .mayPlace = !onWayland() && top->isVisible(),
+        .frame = frame,
+        .grownFrame = frame.size() + size - top->size(),
+        .available = screen ? screen->availableGeometry() : QRect(),
+        .fractionalScale = fractionalScale(),
+    };
+}
+
+// Resizes the window to `size`, moving it with the same request where it
+// moves: a window manager that answers late then answers the pair as one,
+// and the window is never shown moved at its old size, or the reverse.
+void resizeAndPlace(QSize size)
+{
+    const std::optional<QPoint> place = choosePlace(placeOfWindow(size));
+    if (!place) {
+        top->resize(size);
+        return;
+    }
+    // The place is the frame's; the geometry the window's own area's.
+    const QPoint border = top->geometry().topLeft() - top->frameGeometry().topLeft();
+    top->setGeometry(QRect(*place + border, size));
 }
 
 // Some window systems size a window in steps and round a request down to
@@ -165,6 +182,5 @@ void fitWindowToColumn()
     // make Qt ask for a size of its own before the program's.
     if (onWayland())
         top->layout()->activate();
-    top->resize(*request);
-    keepOnScreen();
+    resizeAndPlace(*request);
 }

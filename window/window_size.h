@@ -10,5 +10,6 @@ void followWindowSize(QWidget* top);
 
 // Sets whether the fields scroll and asks the window system for the size
 // the window should have for its column, if it is not at it (see
-// chooseWindowSize); a window grown past the bottom of the screen moves up.
+// chooseWindowSize), moving it where the program places its window (see
+// choosePlace).
 void fitWindowToColumn();

@@ -20,7 +20,9 @@ from desktops import DESKTOPS, Gnome, bus_without_portals
 from resizes import every_field_in_view_above_exit, presses_after, resize_cases
 from accessibility import fields, in_view_above_exit
 from runner import check_ends_with_success, run_tests, stop_started, wait_for
-from steps import copy_by_hand, press, press_exit
+from steps import (check_a_window_at_the_left_edge_stays_on_the_screen,
+                   check_three_clicks_at_one_spot_give_three_fields, copy_by_hand, press,
+                   press_exit)
 
 if sys.argv[1] not in DESKTOPS:
     sys.exit(f"desktop_test.py: no such desktop: {sys.argv[1]}; the desktops are "
@@ -41,6 +43,14 @@ def test_a_close_from_the_frame_ends_with_success():
     process, _ = desktop.start_window()
     desktop.close(process)
     check_ends_with_success(process)
+
+
+def test_three_clicks_at_one_spot_give_three_fields():
+    check_three_clicks_at_one_spot_give_three_fields(desktop)
+
+
+def test_a_window_at_the_left_edge_stays_on_the_screen():
+    check_a_window_at_the_left_edge_stays_on_the_screen(desktop)
 
 
 def test_each_press_shows_every_field_whatever_sized_the_window_before():

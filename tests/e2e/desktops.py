@@ -25,10 +25,10 @@ from gnome_monitor_scale import set_monitor_scale
 from gnome_safe_spawn import safe_spawn_environment
 from process_state import what_runs
 from runner import start, wait_for
-from steps import InputProgram, KeyCodes
+from steps import InputProgram, KeyCodes, drag
 from texts import TITLE
-from x_windows import (frame_extents, geometry, main_window_id, properties, run, size,
-                       titled_windows, xdotool)
+from x_windows import (frame_extents, geometry, main_window_id, properties, run, screen_size,
+                       size, titled_windows, xdotool)
 
 
 class Desktop(ABC):
@@ -38,10 +38,15 @@ class Desktop(ABC):
       keyboard  presses Ctrl+C, copy(); unless the desktop has one apart,
                 the device that is also its mouse
     and, where its tests ask for them, make_shorter(process, window, by)
-    and close(process), as the window manager does them at a user's hand."""
+    and close(process), as the window manager does them at a user's hand.
+    Where the program may place its window, the window's frame on the
+    screen, frame(process), its move at a user's hand, move_frame(process,
+    x, y), and the screen's size, screen_size(); where the window system
+    places it, places_the_window says what it does as the window widens."""
 
     wayland = False
     mouse = None
+    places_the_window = None
 
     def __init__(self, program):
         self.program = program
@@ -166,6 +171,24 @@ class Openbox(Desktop):
     def close(self, process):
         run("wmctrl", "-i", "-c", self.window_id(process))
 
+    def frame(self, process):
+        """The window with openbox's borders and title bar: x, y, width, height."""
+        wid = self.window_id(process)
+        return within_frame(geometry(wid), *(-border for border in frame_extents(wid)))
+
+    def move_frame(self, process, x, y):
+        """A drag of the title bar, as a hand makes it. (After a move through
+        wmctrl, by _NET_MOVERESIZE_WINDOW, the next resize of Qt's puts the
+        window up and left by its frame's borders, with or without a place
+        of the program's.)"""
+        frame_x, frame_y, _, _ = self.frame(process)
+        _, _, title, _ = frame_extents(self.window_id(process))
+        grip = (frame_x + 30, frame_y + title // 2)
+        drag(self.mouse, grip, (grip[0] + x - frame_x, grip[1] + y - frame_y))
+
+    def screen_size(self):
+        return screen_size()
+
 
 def swaymsg(*arguments):
     return subprocess.run(["swaymsg", *arguments], check=True, capture_output=True,
@@ -199,6 +222,8 @@ class Sway(Desktop):
     is."""
 
     wayland = True
+    places_the_window = ("on Wayland the compositor places the window, and sway keeps its left "
+                         "edge as it widens")
 
     def __init__(self, program, virtual_pointer):
         super().__init__(program)
@@ -549,6 +574,9 @@ class Compositor(Desktop):
     def shown_size(self, process):
         return self.shown(process)[2:]
 
+    def screen_size(self):
+        return screen_size()
+
     def resized(self, process, window, what, size_fits):
         """Waits until the compositor's window and the program's both have a
         size that `size_fits`: a further change asked for before the program
@@ -592,6 +620,14 @@ class KWin(Compositor):
         box = self.on_window(process, f"w.{geometry_name}")
         return box and (box["x"], box["y"], box["width"], box["height"])
 
+    def frame(self, process):
+        return self.compositor_box(process, "frameGeometry")
+
+    def move_frame(self, process, x, y):
+        self.on_window(process, "(g => { w.frameGeometry = "
+                                f"{{x: {x}, y: {y}, width: g.width, height: g.height}}; "
+                                "return true; })(w.frameGeometry)")
+
     def set_frame_wider(self, process, by):
         self.on_window(process, "(g => { w.frameGeometry = {x: g.x, y: g.y, "
                                 f"width: g.width + {by}, height: g.height}}; return true; }})"
@@ -609,6 +645,8 @@ class KWinWayland(KWin):
     fake-input) for the mouse and keyboard; the buffer is the content."""
 
     wayland = True
+    places_the_window = ("on Wayland the compositor places the window, and KWin keeps its left "
+                         "edge as it widens")
 
     def start_kwin(self):
         """The tests' mouse and keyboard are KWin's fake input, which it
@@ -722,6 +760,9 @@ class Gnome(Compositor):
         box = self.on_window(process, f"(r => [r.x, r.y, r.width, r.height])(w.{rect}())")
         return box and tuple(box)
 
+    def move_frame(self, process, x, y):
+        self.on_window(process, f"(w.move_frame(true, {x}, {y}), true)")
+
     def set_frame_wider(self, process, by):
         self.on_window(process, "(r => { w.move_resize_frame(true, r.x, r.y, "
                                 f"r.width + {by}, r.height); return true; }})(w.get_frame_rect())")
@@ -832,6 +873,8 @@ class GnomeWayland(Gnome):
     between the two, as the program starts, is the shadow's."""
 
     wayland = True
+    places_the_window = ("on Wayland the compositor places the window, and mutter keeps its left "
+                         "edge as it widens")
     scale = 1
 
     def __init__(self, program, fake_input):

@@ -16,7 +16,10 @@ from desktops import Openbox
 from resizes import presses_after, resize_cases
 from accessibility import button, descendants, extents, fields, titled_frames, window_of
 from runner import check_ends_with_success, run_tests, start, wait_for
-from steps import check_the_program_copies_nothing, click, copy_by_hand, press, press_exit
+from steps import (check_a_window_at_the_left_edge_stays_on_the_screen,
+                   check_the_program_copies_nothing,
+                   check_three_clicks_at_one_spot_give_three_fields, click, copy_by_hand, press,
+                   press_exit)
 from texts import LABEL, TITLE
 from x_windows import (check_one_failure_message, frame_of, main_window_id, message_window_ids,
                        screen_height, xdotool)
@@ -107,6 +110,14 @@ def test_rapid_clicks_keep_the_natural_size():
     # Sizes round at a fractional scale: a pixel short, the fields would scroll.
     assert showing_scroll_bars(window) == [], "a scroll bar shows, though every field fits"
     press_exit(desktop, process, window)
+
+
+def test_three_clicks_at_one_spot_give_three_fields():
+    check_three_clicks_at_one_spot_give_three_fields(desktop)
+
+
+def test_a_window_at_the_left_edge_stays_on_the_screen():
+    check_a_window_at_the_left_edge_stays_on_the_screen(desktop)
 
 
 def test_a_window_near_the_bottom_moves_up_as_it_grows():

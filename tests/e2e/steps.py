@@ -1,14 +1,14 @@
 """The user's steps on any desktop: a click, a drag over a field, a press
-of "New Password" or "Exit", each after the wait for a settled window,
-and a copy with Ctrl+C. A desktop is one adapter (desktops.py's Desktop),
-which answers what the steps ask of its window system; the devices that
-take Linux's key codes are here."""
+of "New Password" or "Exit", each after the wait for a settled window, a
+click again where the pointer is, and a copy with Ctrl+C. A desktop is one
+adapter (desktops.py's Desktop), which answers what the steps ask of its
+window system; the devices that take Linux's key codes are here."""
 
 import subprocess
 
 from accessibility import button, fields, focused, text_of
 from clipboard import clipboard, copy_to_clipboard
-from runner import check_ends_with_success, wait_for
+from runner import Skip, check_ends_with_success, wait_for
 from texts import is_password
 
 
@@ -57,6 +57,12 @@ def drag(mouse, start, end, steps=10):
         for step in range(1, steps + 1):
             mouse.move(start[0] + (end[0] - start[0]) * step // steps,
                        start[1] + (end[1] - start[1]) * step // steps)
+    mouse.button(False)
+
+
+def click_in_place(mouse):
+    """A click where the pointer is, without moving it."""
+    mouse.button(True)
     mouse.button(False)
 
 
@@ -141,3 +147,52 @@ def check_the_program_copies_nothing(desktop):
 
     press_exit(desktop, process, window)
     assert clipboard() == other, "Exit changed the clipboard"
+
+
+def check_three_clicks_at_one_spot_give_three_fields(desktop):
+    """A user clicks "New Password" three times without moving the mouse,
+    each click once the window has settled: the first widens the window,
+    which keeps its centre, so the button stays under the pointer."""
+    if desktop.places_the_window:
+        raise Skip(desktop.places_the_window)
+    process, window = desktop.start_window()
+    shown = []
+    for count in (1, 2, 3):
+        wait_for("the window settled", lambda: desktop.settled(process, window),
+                 seen=lambda: desktop.seen(process, window))
+        shown.append(desktop.shown_size(process)[0])
+        if count == 1:
+            spot = click(desktop, process, window, button(window, "New Password"))
+        else:
+            click_in_place(desktop.mouse)
+        wait_for(f"field {count}", lambda: len(fields(window)) == count,
+                 seen=lambda: f"the clicks went to {spot}; {desktop.seen(process, window)}, "
+                              f"with {len(fields(window))} fields")
+    print(f"three clicks at {spot}: the window {' px, then '.join(map(str, shown))} px wide "
+          "before each")
+    press_exit(desktop, process, window)
+
+
+def check_a_window_at_the_left_edge_stays_on_the_screen(desktop):
+    """A window the user put at the screen's left edge grows to the right as
+    the presses widen it, its frame whole on the screen."""
+    if desktop.places_the_window:
+        raise Skip(desktop.places_the_window)
+    process, window = desktop.start_window()
+    wait_for("the window settled", lambda: desktop.settled(process, window),
+             seen=lambda: desktop.seen(process, window))
+    _, top, width, _ = desktop.frame(process)
+    desktop.move_frame(process, 0, top)
+    wait_for("the window at the left edge", lambda: desktop.frame(process)[0] == 0
+             and desktop.settled(process, window), seen=lambda: desktop.seen(process, window))
+    for count in (1, 2, 3):
+        press(desktop, process, window, count)
+    wait_for("the window settled", lambda: desktop.settled(process, window),
+             seen=lambda: desktop.seen(process, window))
+    left, _, grown, _ = desktop.frame(process)
+    screen_width = desktop.screen_size()[0]
+    print(f"at the left edge: a frame {width} px wide at 0, then {grown} px at {left}")
+    assert grown > width, f"the window did not widen from {width} px"
+    assert left == 0 and grown <= screen_width, \
+        f"the frame spans {left}..{left + grown} of the screen's 0..{screen_width}"
+    press_exit(desktop, process, window)

@@ -19,7 +19,9 @@ from held_thread import (FUTEX, FUTEX_OPERATION, FUTEX_WAIT, FUTEX_WAIT_BITSET, 
                          HeldThread, system_call_number, threads, waits_with_no_limit)
 from resizes import made_shorter_by_three_fields, presses_after, resize_cases
 from runner import check_ends_with_success, run_tests, wait_for
-from steps import check_the_program_copies_nothing, copy_by_hand, press_exit
+from steps import (check_a_window_at_the_left_edge_stays_on_the_screen,
+                   check_the_program_copies_nothing,
+                   check_three_clicks_at_one_spot_give_three_fields, copy_by_hand, press_exit)
 from wayland_protocol import ProtocolLog
 
 desktop = Sway(os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]))
@@ -59,6 +61,14 @@ def test_a_floating_window_follows_its_natural_size_and_copies_a_password():
 
 def test_the_program_copies_nothing_of_its_own():
     check_the_program_copies_nothing(desktop)
+
+
+def test_three_clicks_at_one_spot_give_three_fields():
+    check_three_clicks_at_one_spot_give_three_fields(desktop)
+
+
+def test_a_window_at_the_left_edge_stays_on_the_screen():
+    check_a_window_at_the_left_edge_stays_on_the_screen(desktop)
 
 
 def test_each_press_shows_its_field_whatever_sized_the_window_before():

@@ -22,10 +22,10 @@ from desktops import Openbox, XInput
 from resizes import resize_cases
 from clipboard import clipboard, copy_to_clipboard
 from runner import check_ends_with_success, run_tests, start, wait_for
-from steps import drag
+from steps import click_in_place, drag
 from texts import TITLE, is_password
-from x_windows import (check_one_failure_message, geometry, map_state, properties, run,
-                       titled_windows, xdotool)
+from x_windows import (check_one_failure_message, frame_extents, geometry, map_state, properties,
+                       run, screen_size, titled_windows, xdotool)
 
 WINE, PROGRAM = sys.argv[1:3]
 
@@ -229,11 +229,17 @@ class Window:
             return blocks[-3], blocks[-2], blocks[-1]
         return blocks[-2], None, blocks[-1]
 
-    def click(self, block):
+    def centre(self, block):
+        """The middle of a block, on the screen."""
         x, y, _, _ = self.geometry()
         top, bottom, left, right = block
-        centre = (x + (left + right) // 2, y + (top + bottom) // 2)
+        return x + (left + right) // 2, y + (top + bottom) // 2
+
+    def click(self, block):
+        """Clicks the middle of a block; gives back where."""
+        centre = self.centre(block)
         drag(mouse_and_keyboard, centre, centre)
+        return centre
 
     def drag_across(self, field):
         """From the empty end of the field to its left edge, which selects
@@ -374,6 +380,61 @@ def test_each_press_shows_its_field_whatever_sized_the_window_before():
         _, _, exit_button = window.widgets(presses_before + 3)
         window.click(exit_button)
         check_ends_with_success(window.process)
+
+
+def test_three_clicks_at_one_spot_give_three_fields():
+    # The user clicks "New Password" three times without moving the mouse,
+    # each click once the window holds still: the first widens the window,
+    # which keeps its centre, so the button stays under the pointer.
+    window = start_window()
+    shown = []
+    for count in (1, 2, 3):
+        wait_for("the window settled", window.holds_still)
+        height = window.geometry()[3]
+        middle = window.centre(window.widgets(count - 1)[0])
+        shown.append(f"{window.geometry()[2]} px wide with New Password's middle at {middle}")
+        if count == 1:
+            spot = window.click(window.widgets(0)[0])
+        else:
+            click_in_place(mouse_and_keyboard)
+        wait_for(f"field {count}", lambda: window.geometry()[3] > height,
+                 seen=lambda: f"the clicks went to {spot}; the window is at {window.geometry()}, "
+                              "New Password's middle at "
+                              f"{window.centre(window.widgets(count - 1)[0])}")
+    print(f"three clicks at {spot}: the window " + ", then ".join(shown))
+    wait_for("the window settled", window.holds_still)
+    _, _, exit_button = window.widgets(3)
+    window.click(exit_button)
+    check_ends_with_success(window.process)
+
+
+def test_a_window_at_the_left_edge_stays_on_the_screen():
+    # The user drags the window to the screen's left edge: as the presses
+    # widen it, it grows to the right, on the screen. Wine tells a Windows
+    # program of a frame above its window but none beside it, where openbox
+    # draws a border: the program keeps what it knows of its frame on the
+    # screen, so the border may go off the screen's edge, and the window
+    # with it by no more than that.
+    desktop = WineOnOpenbox(PROGRAM)
+    window = start_window()
+    _, top, width, _ = desktop.frame(window.process)
+    desktop.move_frame(window.process, 0, top)
+    wait_for("the window at the left edge",
+             lambda: desktop.frame(window.process)[0] == 0 and window.holds_still(),
+             seen=lambda: f"its frame is at {desktop.frame(window.process)}")
+    for count in range(3):
+        press_new_password(window, count)
+    wait_for("the window settled", window.holds_still)
+    left, _, grown, _ = desktop.frame(window.process)
+    border = frame_extents(window.wid)[0]
+    print(f"at the left edge: a frame {width} px wide at 0, then {grown} px at {left}, "
+          f"its border {border} px")
+    assert grown > width, f"the window did not widen from {width} px"
+    assert -border <= left <= 0 and left + grown <= screen_size()[0], \
+        f"the frame spans {left}..{left + grown} of the screen's 0..{screen_size()[0]}"
+    _, _, exit_button = window.widgets(3)
+    window.click(exit_button)
+    check_ends_with_success(window.process)
 
 
 def luminance(pixel):

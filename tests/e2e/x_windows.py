@@ -36,9 +36,15 @@ def size(wid):
     return geometry(wid)[2:]
 
 
+def screen_size():
+    """The X screen's width and height."""
+    info = run("xwininfo", "-root").splitlines()
+    return tuple(int(next(line for line in info if f"{key}:" in line).split()[1])
+                 for key in ("Width", "Height"))
+
+
 def screen_height():
-    info = run("xwininfo", "-root")
-    return int(next(line for line in info.splitlines() if "Height:" in line).split()[1])
+    return screen_size()[1]
 
 
 def xprop(wid, *names):

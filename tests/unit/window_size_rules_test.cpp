@@ -1,8 +1,11 @@
 #include "case_names.h"
+#include "place_decision.h"
 #include "requested_sizes.h"
 #include "size_decision.h"
 
 #include <QList>
+#include <QPoint>
+#include <QRect>
 #include <QSize>
 
 #include <gtest/gtest.h>
@@ -15,6 +18,10 @@ QT_BEGIN_NAMESPACE
 void PrintTo(const QSize& size, std::ostream* out)
 {
     *out << size.width() << " x " << size.height();
+}
+void PrintTo(const QPoint& point, std::ostream* out)
+{
+    *out << "(" << point.x() << ", " << point.y() << ")";
 }
 QT_END_NAMESPACE
 
@@ -236,5 +243,80 @@ TEST_P(WindowSize, FollowsTheColumnUnlessSomeoneElseSizedTheWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Situations, WindowSize, testing::ValuesIn(sizeCases), byRowName);
+
+// Each row is a press's resize of a window whose frame is 99 x 129 at
+// (400, 300) on a 1280x1024 screen, unless the row says otherwise; the
+// first press widens it to 245 x 151, as "New Password" moves 73 px to the
+// right of a click that made it.
+struct PlaceCase {
+    const char* name;
+    PlaceFacts window;
+    std::optional<QPoint> expected;
+};
+
+const QRect screen(0, 0, 1280, 1024);
+const QSize widened(245, 151);
+
+PlaceFacts framed(QRect frame, QSize grown, QRect available = screen)
+{
+    return {.mayPlace = true, .frame = frame, .grownFrame = grown, .available = available};
+}
+PlaceFacts atAFractionalScale(PlaceFacts facts)
+{
+    facts.fractionalScale = true;
+    return facts;
+}
+PlaceFacts placedByTheWindowSystem(PlaceFacts facts)
+{
+    facts.mayPlace = false;
+    return facts;
+}
+
+const PlaceFacts firstPress = framed({400, 300, 99, 129}, widened);
+
+const PlaceCase placeCases[] = {
+    {"widened: half the growth to the left, so the button stays under the pointer", firstPress,
+     QPoint(327, 300)},
+    {"widened by an odd number of pixels: the centre within half a pixel",
+     framed({400, 300, 99, 129}, {246, 151}), QPoint(327, 300)},
+    {"narrowed: half the loss to the right", framed({327, 300, 245, 151}, {99, 151}),
+     QPoint(400, 300)},
+    {"only taller: stays", framed({327, 300, 245, 151}, {245, 173}), std::nullopt},
+    {"at the screen's left edge: grows to the right", framed({0, 300, 99, 129}, widened),
+     std::nullopt},
+    {"near the left edge: as far left as the edge", framed({30, 300, 99, 129}, widened),
+     QPoint(0, 300)},
+    {"at the right edge: grows to the left", framed({1181, 300, 99, 129}, widened),
+     QPoint(1035, 300)},
+    {"partly past the left edge, as the user put it: no further",
+     framed({-20, 300, 99, 129}, widened), std::nullopt},
+    {"partly past the right edge: keeps its right edge", framed({1250, 300, 99, 129}, widened),
+     QPoint(1104, 300)},
+    {"on a second screen to the right: its left edge is that screen's",
+     framed({1300, 300, 99, 129}, widened, {1280, 0, 1280, 1024}), QPoint(1280, 300)},
+    {"grown past the bottom: moves up, as much as it grew past",
+     framed({327, 900, 245, 124}, {245, 154}), QPoint(327, 870)},
+    {"widened and grown past the bottom: left and up in one", framed({400, 890, 99, 129}, widened),
+     QPoint(327, 873)},
+    {"taller than the screen: its top at the screen's top",
+     framed({327, 100, 245, 900}, {245, 1100}), QPoint(327, 0)},
+    {"below a panel at the top of the screen: its top stays below the panel",
+     framed({327, 40, 245, 900}, {245, 1000}, {0, 32, 1280, 992}), QPoint(327, 32)},
+    {"at a fractional scale: a pixel more kept off the bottom, as sizes round",
+     atAFractionalScale(framed({327, 870, 245, 124}, {245, 154})), QPoint(327, 869)},
+    {"on Wayland, or not shown yet: the window system places it",
+     placedByTheWindowSystem(firstPress), std::nullopt},
+    {"no screen left after the last monitor is unplugged: stays",
+     framed({400, 300, 99, 129}, widened, QRect()), std::nullopt},
+};
+
+class WindowPlace : public testing::TestWithParam<PlaceCase> {};
+
+TEST_P(WindowPlace, KeepsItsCentreAndTheScreen)
+{
+    EXPECT_EQ(choosePlace(GetParam().window), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, WindowPlace, testing::ValuesIn(placeCases), byRowName);
 
 } // namespace
