@@ -56,17 +56,18 @@ def test_a_window_at_the_left_edge_stays_on_the_screen():
 def test_each_press_shows_every_field_whatever_sized_the_window_before():
     # The compositor sizes the window, then the user presses three times:
     # every field must be in view, the window must grow a field per press,
-    # and the compositor and the program must agree on its size.
+    # and the compositor and the program must agree on its size. A window
+    # made three fields shorter grows back at the first press to show all
+    # of them and the new one, four fields.
     failures = []
-    for name, presses_before, resize in resize_cases({
-            "made shorter by hand after five fields":
-                "since each press here must grow the window by one field, and the first one "
-                "after it grows the window by four, to show all six"}):
+    for name, presses_before, resize in resize_cases():
         try:
             sizes, field_height = presses_after(desktop, name, presses_before, resize)
-            for before, after in zip(sizes, sizes[1:]):
-                assert after[1] == before[1] + field_height, \
-                    f"{name}: {before[0]}x{before[1]} to {after[0]}x{after[1]} is not a field taller"
+            first_growth = 4 if name == "made shorter by hand after five fields" else 1
+            for grown, (before, after) in zip([first_growth, 1, 1], zip(sizes, sizes[1:])):
+                assert after[1] == before[1] + grown * field_height, \
+                    f"{name}: {before[0]}x{before[1]} to {after[0]}x{after[1]} is not " \
+                    f"{grown} field{'s' if grown > 1 else ''} taller"
         except AssertionError as error:
             failures.append(str(error))
         finally:

@@ -37,8 +37,8 @@ class Desktop(ABC):
                 left button down or up, button(pressed)
       keyboard  presses Ctrl+C, copy(); unless the desktop has one apart,
                 the device that is also its mouse
-    and, where its tests ask for them, make_shorter(process, window, by)
-    and close(process), as the window manager does them at a user's hand.
+    and make_shorter(process, window, by) and, where its tests ask for it,
+    close(process), as the window manager does them at a user's hand.
     Where the program may place its window, the window's frame on the
     screen, frame(process), its move at a user's hand, move_frame(process,
     x, y), and the screen's size, screen_size(); where the window system
@@ -587,8 +587,13 @@ class Compositor(Desktop):
 
     def widen(self, process, window, by):
         width = self.shown(process)[2]
-        self.set_frame_wider(process, by)
+        self.resize_frame(process, wider=by)
         self.resized(process, window, "the widened window", lambda size: size[0] == width + by)
+
+    def make_shorter(self, process, window, by):
+        height = self.shown(process)[3]
+        self.resize_frame(process, shorter=by)
+        self.resized(process, window, "the shorter window", lambda size: size[1] == height - by)
 
     def maximise_and_restore(self, process, window):
         width = self.shown(process)[2]
@@ -628,10 +633,10 @@ class KWin(Compositor):
                                 f"{{x: {x}, y: {y}, width: g.width, height: g.height}}; "
                                 "return true; })(w.frameGeometry)")
 
-    def set_frame_wider(self, process, by):
+    def resize_frame(self, process, wider=0, shorter=0):
         self.on_window(process, "(g => { w.frameGeometry = {x: g.x, y: g.y, "
-                                f"width: g.width + {by}, height: g.height}}; return true; }})"
-                                "(w.frameGeometry)")
+                                f"width: g.width + {wider}, height: g.height - {shorter}}}; "
+                                "return true; })(w.frameGeometry)")
 
     def maximise(self, process, on):
         self.on_window(process, f"(w.setMaximize({json.dumps(on)}, {json.dumps(on)}), true)")
@@ -763,9 +768,10 @@ class Gnome(Compositor):
     def move_frame(self, process, x, y):
         self.on_window(process, f"(w.move_frame(true, {x}, {y}), true)")
 
-    def set_frame_wider(self, process, by):
+    def resize_frame(self, process, wider=0, shorter=0):
         self.on_window(process, "(r => { w.move_resize_frame(true, r.x, r.y, "
-                                f"r.width + {by}, r.height); return true; }})(w.get_frame_rect())")
+                                f"r.width + {wider}, r.height - {shorter}); return true; }})"
+                                "(w.get_frame_rect())")
 
     def maximise(self, process, on):
         # Meta.MaximizeFlags.BOTH
