@@ -123,6 +123,8 @@ QLineEdit* addPasswordField(const QString& password)
     field->setFixedWidth(widthForCharacters(field, widthInCharacters));
     const int number = (blockCount() - 1) * fieldsPerBlock + block->count() + 1;
     field->setAccessibleName(QStringLiteral("Password %1").arg(number));
+    // UI Automation gives each field an id of its own from its object name.
+    field->setObjectName(QStringLiteral("PasswordField%1").arg(number));
     block->addWidget(field, 0, Qt::AlignCenter);
     field->insert(password);
     field->show();
