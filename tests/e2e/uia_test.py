@@ -72,7 +72,9 @@ def quoted_strings(line):
 
 
 def client(*arguments):
-    """uia-client's status and its output's lines, parsed."""
+    """uia-client's status and its output's lines, parsed. A client that
+    asks while the program is starting can be kept waiting a minute under
+    Wine; it is stopped and asked again (see wait_for_tree)."""
     done = subprocess.run([WINE, os.environ["UIA_CLIENT"], *arguments], stdin=subprocess.DEVNULL,
                           capture_output=True, timeout=15)
     if done.returncode not in (0, NO_WINDOW):
@@ -120,7 +122,9 @@ def tree():
 
 
 def wait_for_tree(what, probe, timeout=20):
-    """The tree once `probe` holds for it, saying what was seen last."""
+    """The tree once `probe` holds for it, saying what was seen last. The
+    first one, of a program starting in a fresh copy of the prefix, is
+    given a minute."""
     last = []
 
     def probed():
