@@ -158,6 +158,8 @@ QLineEdit* addPasswordField(const QString& password)
     field->setFixedWidth(widthForCharacters(field, widthInCharacters));
     const int number = (blockCount() - 1) * fieldsPerBlock + block->count() + 1;
     field->setAccessibleName(QStringLiteral("Password %1").arg(number));
+    // UI Automation gives each field an id of its own from its object name.
+    field->setObjectName(QStringLiteral("PasswordField%1").arg(number));
     block->addWidget(field, 0, Qt::AlignCenter);
     // Set, not inserted: an insert is an edit of the user's, one undo step a
     // character, so Ctrl+Z would take the password out again, and the undo
