@@ -16,42 +16,69 @@ namespace {
 // copy, an array of undo entries or of shaped glyphs spreads them.
 constexpr std::size_t heldCharacters = 4;
 
+// Qt's own copies of a field's text, freed unwiped: not the program's to
+// wipe. Each is passed over only where it stands, in its block after the
+// header of a QString (UTF-16) or a QByteArray (UTF-8); the rest of its
+// block still counts.
+//
 // Qt 6.8's QLineEdit::paintEvent copies the field's text at every paint
-// and frees the copy unwiped (a backtrace of the free shows it, in the
-// 40-byte block of a QString of the ten characters): the toolkit's own,
-// not the program's to wipe. Only that copy is passed over, the rest of its
-// block still counts. Qt 6.4 makes none.
+// (a backtrace of the free shows it, in the 40-byte block of a QString of
+// the ten characters). Qt 6.4 makes none.
+QByteArray paintCopy(const QString& text)
+{
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-constexpr bool paintCopiesTheText = true;
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()),
+                      text.size() * qsizetype{sizeof(char16_t)});
 #else
-constexpr bool paintCopiesTheText = false;
+    (void)text;
+    return {};
 #endif
+}
 
-// A block with a QString's copy of `text`, at its place after the block's
-// header, cleared.
-std::string withoutStringOf(std::string_view block, const QString& text)
+// With Qt's accessibility bridge on and a screen reader listening, each
+// press frees one block of the bridge's own, and only there: the UTF-8
+// copy of the new password (a QByteArray of capacity 30, three bytes a
+// character, in a 56-byte block) that QtDBus makes to send the field's
+// text-inserted event to the reader. A backtrace of the free, Qt 6.4 on X
+// with Orca and with tests/harness/text_listener.py: free from libQt6DBus,
+// called from libQt6Gui's bridge, called from
+// QWidgetLineControl::internalSetText as the field's text is set. The
+// reader is told the text; the copy that tells it is Qt's.
+QByteArray bridgeCopy(const QString& text)
+{
+    return QAccessible::isActive() ? text.toUtf8() : QByteArray();
+}
+
+QByteArray noCopy(const QString&)
+{
+    return {};
+}
+
+using QtCopy = QByteArray (*)(const QString&);
+
+// A block with Qt's copy `copy`, at its place after the block's header,
+// cleared.
+std::string withoutCopyOf(std::string_view block, const QByteArray& copy)
 {
     constexpr std::size_t header = sizeof(QArrayData);
-    const std::string_view units(reinterpret_cast<const char*>(text.utf16()),
-                                 static_cast<std::size_t>(text.size()) * sizeof(char16_t));
+    const std::string_view bytes(copy.constData(), static_cast<std::size_t>(copy.size()));
     std::string rest(block);
-    if (block.substr(header, units.size()) == units)
-        rest.replace(header, units.size(), units.size(), '\0');
+    if (!bytes.empty() && block.substr(header, bytes.size()) == bytes)
+        rest.replace(header, bytes.size(), bytes.size(), '\0');
     return rest;
 }
 
 // The name of the first field whose password a block freed during the
-// watch holds, or nothing.
-std::string passwordFreed(const QList<QLineEdit*>& fields, bool byPainting)
+// watch holds, with Qt's `copy` of it passed over, or nothing.
+std::string passwordFreed(const QList<QLineEdit*>& fields, QtCopy copy)
 {
     const std::vector<std::string_view> blocks = freedBlocks();
     for (const QLineEdit* field : fields) {
         const QByteArray password = field->text().toLatin1();
         const std::string_view characters(password.constData(), password.size());
+        const QByteArray qtCopy = copy(field->text());
         for (const std::string_view block : blocks) {
-            if (byPainting && paintCopiesTheText
-                    ? holdsSpread(withoutStringOf(block, field->text()), characters, heldCharacters)
-                    : holdsSpread(block, characters, heldCharacters))
+            if (holdsSpread(withoutCopyOf(block, qtCopy), characters, heldCharacters))
                 return field->accessibleName().toStdString();
         }
     }
@@ -60,6 +87,18 @@ std::string passwordFreed(const QList<QLineEdit*>& fields, bool byPainting)
 
 class PressesWatched : public Window {
   protected:
+    // On a real display server the presses are watched with Qt's
+    // accessibility bridge on, as a screen reader has it.
+    void SetUp() override
+    {
+        Window::SetUp();
+        if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+            ASSERT_TRUE(QTest::qWaitFor(&QAccessible::isActive, 20000))
+                << "Qt's accessibility bridge did not come on, on "
+                << QGuiApplication::platformName().toStdString();
+        }
+    }
+
     // Ten presses of "New Password" with the mouse, each watched, then the
     // event loop as it lays out and draws the window, then `afterEach`:
     // which of them freed a block that held a password, or nothing.
@@ -72,19 +111,19 @@ class PressesWatched : public Window {
             stopWatchingFreedBlocks();
             if (fields().size() != count)
                 return press + " added no field";
-            if (const std::string name = passwordFreed(fields(), false); !name.empty())
+            if (const std::string name = passwordFreed(fields(), bridgeCopy); !name.empty())
                 return press + " freed " + name;
             watchFreedBlocks();
             waitForRequestedSize();
             QCoreApplication::processEvents();
             stopWatchingFreedBlocks();
-            if (const std::string name = passwordFreed(fields(), true); !name.empty())
+            if (const std::string name = passwordFreed(fields(), paintCopy); !name.empty())
                 return "drawing " + press + " freed " + name;
             if (afterEach) {
                 watchFreedBlocks();
                 afterEach();
                 stopWatchingFreedBlocks();
-                if (const std::string name = passwordFreed(fields(), false); !name.empty())
+                if (const std::string name = passwordFreed(fields(), noCopy); !name.empty())
                     return "after " + press + " freed " + name;
             }
         }
@@ -130,13 +169,9 @@ TEST_F(PressesWatched, NoBlockFreedHoldsAPassword)
 // accessibility tree, it reads the name, the value and the whole text of
 // every field. The offscreen platform has no accessibility bridge, and Qt
 // hands a bridge no events until a screen reader has made it active, which
-// no public call can do; the reading stands in for the reader here. Run on
-// X with Orca listening (Qt 6.4), this test finds one block of Qt's bridge's
-// own at each press, and only there: the UTF-8 copy of the new password
-// (a QByteArray) that QtDBus frees unwiped once it has sent the field's
-// text-inserted event to the reader (a backtrace of the free shows
-// QWidgetLineControl::internalSetText's event reaching libQt6DBus). The
-// reader is told the text; Qt's copy of it is not the program's to wipe.
+// no public call can do; the reading stands in for the reader there. On X,
+// with the bridge on and tests/harness/text_listener.py hearing each
+// press's text as Orca does, the bridge's own copy is named at bridgeCopy.
 int readByAScreenReader(const QList<QLineEdit*>& fields)
 {
     int read = 0;
@@ -200,14 +235,19 @@ TEST_F(Window, FreedBlocksAreWatchedAndSearched)
     for (const Shape& shape : shapes)
         EXPECT_EQ(holdsSpread(shape.block, "aB3]zz", 4), shape.held) << shape.name;
 
-    // Qt's paint copy is passed over only where a QString keeps its text.
-    const QString paintedText = QStringLiteral("aB3]zz");
-    const std::string units(reinterpret_cast<const char*>(paintedText.utf16()),
-                            paintedText.size() * sizeof(char16_t));
+    // Qt's copy is passed over only where its QString (UTF-16) or QByteArray
+    // (UTF-8) keeps it.
+    const QString copiedText = QStringLiteral("aB3]zz");
+    const QByteArray copies[] = {QByteArray(reinterpret_cast<const char*>(copiedText.utf16()),
+                                            copiedText.size() * qsizetype{sizeof(char16_t)}),
+                                 copiedText.toUtf8()};
     const std::string header(sizeof(QArrayData), '\0');
-    EXPECT_FALSE(holdsSpread(withoutStringOf(header + units, paintedText), "aB3]", 4));
-    EXPECT_TRUE(holdsSpread(withoutStringOf(header + "xx" + units, paintedText), "aB3]", 4));
-    EXPECT_TRUE(holdsSpread(withoutStringOf(header + units + units, paintedText), "aB3]", 4));
+    for (const QByteArray& copy : copies) {
+        const std::string bytes = copy.toStdString();
+        EXPECT_FALSE(holdsSpread(withoutCopyOf(header + bytes, copy), "aB3]", 4));
+        EXPECT_TRUE(holdsSpread(withoutCopyOf(header + "xx" + bytes, copy), "aB3]", 4));
+        EXPECT_TRUE(holdsSpread(withoutCopyOf(header + bytes + bytes, copy), "aB3]", 4));
+    }
 }
 
 } // namespace

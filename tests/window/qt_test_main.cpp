@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QByteArray>
 #include <QFont>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -42,9 +43,12 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
 #ifndef _WIN32
-    // On Linux the window is tested off screen; on Windows its offscreen
-    // platform has no fonts, so the tests run on the real one.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // On Linux the window is tested off screen, unless a test names a real
+    // display server's platform (xcb, in an X session of its own); on
+    // Windows the offscreen platform has no fonts, so the tests run on the
+    // real one.
+    const QByteArray platform = qgetenv("WINDOW_TEST_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", platform.isEmpty() ? "offscreen" : platform);
 #endif
     // Qt warns when a session has no runtime folder, as under CI's root.
     const QTemporaryDir runtime;
