@@ -39,6 +39,9 @@ class Desktop(ABC):
                 the device that is also its mouse
     and make_shorter(process, window, by) and, where its tests ask for it,
     close(process), as the window manager does them at a user's hand.
+    Where the window system lays out its input apart from what it shows,
+    takes_input_at(process, point) says whether a button at that point of
+    the screen goes to the window.
     Where the program may place its window, the window's frame on the
     screen, frame(process), its move at a user's hand, move_frame(process,
     x, y), and the screen's size, screen_size(); where the window system
@@ -71,6 +74,9 @@ class Desktop(ABC):
     def settled(self, process, window):
         """Whether the window system shows the window where and as large as
         the program has it."""
+
+    def takes_input_at(self, process, point):
+        return True
 
     @abstractmethod
     def on_screen(self, process, node):
@@ -869,6 +875,24 @@ class RemoteDesktop(KeyCodes):
         self.session("Stop")
 
 
+# Describes, in gnome-shell, an actor as the window `w`'s (or another's, or
+# none's) and its box on the stage.
+DESCRIBE_ACTOR = (
+    "const describe = a => { if (!a) return 'nothing'; "
+    "let owner = a; while (owner && !(owner instanceof imports.gi.Meta.WindowActor)) "
+    "owner = owner.get_parent(); "
+    "const [x, y] = a.get_transformed_position(), [width, height] = a.get_transformed_size(); "
+    "return `${a.constructor.name} of ${owner === w.get_compositor_private() ? 'the window' : "
+    "owner ? 'another window' : 'no window'} at ${[x, y, width, height].map(Math.round)}`; };")
+UNDER_THE_POINTER = (
+    f"(() => {{ {DESCRIBE_ACTOR} const Clutter = imports.gi.Clutter; "
+    "const [x, y] = global.get_pointer(); "
+    "const pointer = Clutter.get_default_backend().get_default_seat().get_pointer(); "
+    "return `at the pointer (${x}, ${y}) a pick finds ${describe(global.stage.get_actor_at_pos("
+    "Clutter.PickMode.REACTIVE, x, y))}, and the pointer is in ${describe("
+    "global.stage.get_device_actor(pointer, null))}`; })()")
+
+
 class GnomeWayland(Gnome):
     """gnome-shell on a headless screen, with mutter's remote desktop
     interface for the mouse and keyboard. Qt draws the window's title bar
@@ -949,13 +973,35 @@ class GnomeWayland(Gnome):
         return (within_frame(surface, *self.shadow) == tuple(geometry) and not animated
                 and within_frame(geometry, *self.decoration)[2:] == extents(window)[2:])
 
+    def takes_input_at(self, process, point):
+        """Whether a pick at `point`, as mutter makes one for the pointer as
+        it moves, finds the window's surface laid out at the surface's box:
+        mutter has a surface's new size at its commit, but lays the surface
+        out for its picks only at its next frame, later on a busy machine.
+        A click in between at a part the window has just grown by goes to
+        what lay there before."""
+        x, y = point
+        return self.on_window(process, "(() => { const a = global.stage.get_actor_at_pos("
+                                       f"imports.gi.Clutter.PickMode.REACTIVE, {x}, {y}); "
+                                       "let owner = a; while (owner && owner !== "
+                                       "w.get_compositor_private()) owner = owner.get_parent(); "
+                                       "const r = w.get_buffer_rect(), box = a && a.allocation; "
+                                       "return Boolean(owner) && owner !== a "
+                                       "&& Math.round(box.get_width()) === r.width "
+                                       "&& Math.round(box.get_height()) === r.height; })()")
+
     def seen(self, process, window):
         geometry, surface, animated = self.boxes(process) or (None, None, None)
         return (f"mutter's geometry is {geometry}, the surface's box {surface} (each with Qt's "
                 f"borders {self.decoration} and the surface's shadow {self.shadow}: left, right, "
                 f"top, bottom), Qt's window "
                 f"{extents(window)}, {'still' if animated else 'not'} animated; "
-                f"{super().seen(process, window)}")
+                f"{self.under_the_pointer(process)}; {super().seen(process, window)}")
+
+    def under_the_pointer(self, process):
+        """What mutter has under the pointer: what a pick there finds now,
+        and the actor its pointer last entered, which gets its buttons."""
+        return self.on_window(process, UNDER_THE_POINTER)
 
     def take_devices(self):
         self.mouse = RemoteDesktop()

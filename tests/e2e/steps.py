@@ -77,10 +77,19 @@ def aim(desktop, process, window, node):
     return desktop.on_screen(process, node)
 
 
+def ready_at(desktop, process, window, point):
+    """Once a button at `point` goes to the window: a window system may show
+    the window's new size before it takes input there."""
+    wait_for(f"the window to take input at {point}",
+             lambda: desktop.takes_input_at(process, point),
+             seen=lambda: desktop.seen(process, window))
+
+
 def click(desktop, process, window, node):
     """Clicks the middle of `node`; gives back where."""
     x, y, width, height = aim(desktop, process, window, node)
     centre = (x + width // 2, y + height // 2)
+    ready_at(desktop, process, window, centre)
     drag(desktop.mouse, centre, centre)
     return centre
 
@@ -89,7 +98,9 @@ def drag_over(desktop, process, window, field):
     """Selects a field's text with the mouse, from just inside its left edge
     to past its text."""
     x, y, width, height = aim(desktop, process, window, field)
-    drag(desktop.mouse, (x + 3, y + height // 2), (x + width - 3, y + height // 2))
+    start = (x + 3, y + height // 2)
+    ready_at(desktop, process, window, start)
+    drag(desktop.mouse, start, (x + width - 3, y + height // 2))
 
 
 def copy_by_hand(desktop, process, window, field):
