@@ -453,7 +453,9 @@ def gnome(body):
 def offer_the_portals():
     """As a GNOME session does: the desktop portals start through D-Bus at
     their first call, with the session's display, desktop and settings,
-    which gnome-session hands the bus for the services it starts."""
+    which gnome-session hands the bus for the services it starts. Handed
+    before gnome-shell starts: gnome-shell 48 on X11 calls the portal as it
+    starts, and a portal started without them serves no settings."""
     names = ("DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE",
              "GSETTINGS_BACKEND")
     bus = Gio.bus_get_sync(Gio.BusType.SESSION)
@@ -717,7 +719,6 @@ class Gnome(Compositor):
         os.environ["XDG_CURRENT_DESKTOP"] = "GNOME"
         self.start_shell()
         wait_for_start("gnome-shell's scripting", lambda: gnome("return true;"), self.compositor)
-        offer_the_portals()
 
     def set_colour_scheme(self, scheme):
         """The style a user chooses in GNOME's settings: 'default' (light)
@@ -790,6 +791,7 @@ class Gnome(Compositor):
 class GnomeX11(Gnome):
     def start_shell(self):
         start_xvfb()
+        offer_the_portals()
         self.compositor = launch(["gnome-shell", "--x11", "--unsafe-mode"],
                                  **safe_spawn_environment())
         wait_for_start("the window manager", window_manager_up, self.compositor)
@@ -914,6 +916,7 @@ class GnomeWayland(Gnome):
 
     def start_shell(self):
         os.environ.update(WAYLAND_DISPLAY="wayland-gnome", XDG_SESSION_TYPE="wayland")
+        offer_the_portals()
         self.compositor = launch(["gnome-shell", "--wayland", "--headless", "--no-x11",
                                   "--unsafe-mode", "--virtual-monitor",
                                   f"{1280 * self.scale}x{1024 * self.scale}",
