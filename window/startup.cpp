@@ -8,10 +8,10 @@
 #include <QApplication>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 
 #ifdef _WIN32
@@ -25,7 +25,10 @@ namespace {
 // error, which would abort with a core dump; instead the user gets one line
 // saying why and the program ends with status 1.
 // Qt may report from another thread too (xcb's event thread starts inside
-// the QApplication constructor), so the held messages have a lock.
+// the QApplication constructor), so the held messages have a lock. They are
+// the process's, not a window's or a call's: Qt's message handler is a plain
+// function, which any thread may be inside of when it is taken away again,
+// so what it writes to must outlive every call.
 std::mutex heldMessagesLock;
 QStringList heldMessages;
 QString firstHeldMessage;
@@ -83,12 +86,12 @@ int runPasswordGenerator()
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.PasswordGenerator"));
     followDesktopColourScheme();
 
-    std::unique_ptr<QWidget> window = buildMainWindow();
-    window->show();
+    auto top = std::make_unique<MainWindow>();
+    top->show();
     const int status = QApplication::exec();
     // The window and its fields go first; the connection to the window
     // system is then brought to rest before the application object ends it.
-    window.reset();
+    top.reset();
     settleWaylandConnection();
     return status;
 }
