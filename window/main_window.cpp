@@ -1,8 +1,8 @@
 #include "main_window.h"
 
-#include "compositor_geometry.h"
 #include "password_generator.h"
 #include "secure_random.h"
+#include "window_system.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -74,7 +74,7 @@ MainWindow::MainWindow()
     connect(ExitButton, &QPushButton::clicked, this, &MainWindow::onExit);
     addCentred(column, ExitButton, buttonMargin, buttonMargin);
 
-    keepCompositorGeometry(this);
+    keepWindowGeometryCurrent(this);
     size_.fitToColumn();
 }
 

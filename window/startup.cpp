@@ -3,7 +3,8 @@
 #include "core_dumps.h"
 #include "desktop_colour_scheme.h"
 #include "main_window.h"
-#include "wayland_exit.h"
+#include "startup_failure.h"
+#include "window_system.h"
 
 #include <QApplication>
 #include <QString>
@@ -13,10 +14,6 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace {
 
@@ -49,11 +46,7 @@ void holdStartupMessage(QtMsgType type, const QMessageLogContext& context, const
                              .arg(reason.section(u'\n', 0, 0).trimmed());
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     std::fflush(stderr);
-#ifdef _WIN32
-    // A Windows program without a console has no visible stderr.
-    MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(line.utf16()), L"Password Generator",
-                MB_OK | MB_ICONERROR);
-#endif
+    showStartupFailure(line);
     std::_Exit(EXIT_FAILURE);
 }
 
@@ -92,6 +85,6 @@ int runPasswordGenerator()
     // The window and its fields go first; the connection to the window
     // system is then brought to rest before the application object ends it.
     top.reset();
-    settleWaylandConnection();
+    settleConnectionBeforeExit();
     return status;
 }

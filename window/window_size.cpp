@@ -1,10 +1,10 @@
 #include "window_size.h"
 
 #include "field_column.h"
-#include "on_wayland.h"
 #include "place_decision.h"
 #include "requested_sizes.h"
 #include "size_decision.h"
+#include "window_system.h"
 
 #include <QGuiApplication>
 #include <QLayout>
@@ -16,20 +16,6 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-
-namespace {
-
-// On Wayland a program can neither learn nor choose where its window is.
-// Compositors place a new window about the middle of the screen and keep
-// its top edge as it grows, so there the window grows to half the screen's
-// height at most, which keeps "Exit" on the screen.
-int roomOnScreen(const QScreen* screen)
-{
-    const int available = screen->availableGeometry().height();
-    return onWayland() ? available / 2 : available;
-}
-
-} // namespace
 
 // The window's screen; after the last monitor is unplugged, the primary
 // screen, if any is left.
@@ -71,7 +57,7 @@ WindowFacts WindowSize::factsOfWindow() const
         .size = top_->size(),
         .frame = top_->frameGeometry().size(),
         .available = screen ? screen->availableGeometry().size() : QSize(),
-        .room = screen ? roomOnScreen(screen) : 0,
+        .room = screen ? roomToGrow(*screen) : 0,
         .restHeight = rest,
         .columnHeight = rest + column_.fieldsHeight(),
         .width = naturalWidth(),
@@ -87,7 +73,7 @@ PlaceFacts WindowSize::placeOfWindow(QSize size) const
     const QScreen* screen = screenOfWindow();
     const QRect frame = top_->frameGeometry();
     return {
-        .mayPlace = !onWayland() && top_->isVisible(),
+        .mayPlace = programPlacesWindow() && top_->isVisible(),
         .frame = frame,
         .grownFrame = frame.size() + size - top_->size(),
         .available = screen ? screen->availableGeometry() : QRect(),
@@ -170,12 +156,9 @@ void WindowSize::fitToColumn()
     if (!request)
         return; // nothing to ask for, and so nothing the window system will report
     requests_.noteRequest(*request, current);
-    // On Wayland, the layout's new minimum size first: Qt commits it at
-    // once, and a commit that came between the new window geometry and the
-    // buffer drawn at it would make mutter clip the geometry to the old
-    // buffer. On X it comes after: a minimum wider than the window would
-    // make Qt ask for a size of its own before the program's.
-    if (onWayland())
+    // The layout's new minimum size goes with or after the resize, as the
+    // window system needs it (see minimumSizeBeforeResize).
+    if (minimumSizeBeforeResize())
         top_->layout()->activate();
     resizeAndPlace(*request);
 }
