@@ -43,8 +43,9 @@ int roomToGrow(const QScreen& screen)
 // program's.
 // Seen with: Qt 6.4.2 under mutter 43 (Debian 12).
 // Upstream: no report found.
-// Test: desktop_gnome_wayland, the window grown by a press after it was
-// maximised and restored.
+// Test: desktop_gnome_wayland (and at scale 2), "start, press, copy and
+// exit": mutter keeps the window geometry of the window before the first
+// press.
 // Remove when Qt sends a new minimum size with the next frame's commit.
 bool minimumSizeBeforeResize()
 {
