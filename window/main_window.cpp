@@ -51,7 +51,7 @@ MainWindow::MainWindow()
     : Lbl1(makeInstructions(this)),
       newPasswordButton_(
           makeButton(QStringLiteral("New Password"), QStringLiteral("NewPasswordButton"), this)),
-      column_(this), size_(this, column_),
+      column_(this), windowSize_(this, column_),
       ExitButton(makeButton(QStringLiteral("Exit"), QStringLiteral("ExitButton"), this)),
       announcer_(this)
 {
@@ -75,7 +75,7 @@ MainWindow::MainWindow()
     addCentred(column, ExitButton, buttonMargin, buttonMargin);
 
     keepWindowGeometryCurrent(this);
-    size_.fitToColumn();
+    windowSize_.fitToColumn();
 }
 
 void MainWindow::myButton()
@@ -95,7 +95,7 @@ void MainWindow::myButton()
     // text, so nothing else of it is left to wipe.
     QWidget* above = ExitButton->previousInFocusChain();
     QLineEdit* field = column_.addPasswordField(password);
-    size_.fitToColumn();
+    windowSize_.fitToColumn();
     column_.scrollToNewestField();
     QWidget::setTabOrder(above, field);
     QWidget::setTabOrder(field, ExitButton);

@@ -28,7 +28,7 @@ class MainWindow : public QWidget {
     // waits for it or holds it; invalid once someone else has sized it.
     QSize newestRequestedSize() const
     {
-        return size_.newestRequest();
+        return windowSize_.newestRequest();
     }
 
   public slots:
@@ -46,7 +46,7 @@ class MainWindow : public QWidget {
     QLabel* Lbl1;
     QPushButton* newPasswordButton_;
     FieldColumn column_;
-    WindowSize size_;
+    WindowSize windowSize_;
     QPushButton* ExitButton;
     Announcer announcer_;
     QPointer<QMessageBox> randomSourceFailure_;

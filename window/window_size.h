@@ -3,7 +3,6 @@
 #include "requested_sizes.h"
 
 #include <QMetaObject>
-#include <QPoint>
 #include <QSize>
 
 class FieldColumn;
