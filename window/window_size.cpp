@@ -156,8 +156,8 @@ void WindowSize::fitToColumn()
     if (!request)
         return; // nothing to ask for, and so nothing the window system will report
     requests_.noteRequest(*request, current);
-    // The layout's new minimum size goes with or after the resize, as the
-    // window system needs it (see minimumSizeBeforeResize).
+    // The layout's new minimum size goes out before the resize where the
+    // window system needs it so (see minimumSizeBeforeResize), else after.
     if (minimumSizeBeforeResize())
         top_->layout()->activate();
     resizeAndPlace(*request);
