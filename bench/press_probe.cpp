@@ -9,11 +9,11 @@
 #include <QEventLoop>
 #include <QTest>
 #include <QTimer>
-#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -35,10 +35,10 @@ void letTheWindowSystemAnswer()
     loop.exec();
 }
 
-double timedPress()
+double timedPress(MainWindow& top)
 {
     const double start = cpuMilliseconds();
-    myButton();
+    top.myButton();
     letTheWindowSystemAnswer();
     return cpuMilliseconds() - start;
 }
@@ -48,7 +48,7 @@ double timedPress()
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    const auto top = buildMainWindow();
+    const auto top = std::make_unique<MainWindow>();
     top->show();
     if (!QTest::qWaitForWindowExposed(top.get()))
         return 1;
@@ -59,12 +59,12 @@ int main(int argc, char** argv)
     int fields = 0;
     for (const int count : {10, 100, 1000, 10000}) {
         for (; fields < count; ++fields) {
-            myButton();
+            top->myButton();
             QCoreApplication::processEvents();
         }
         std::vector<double> costs;
         for (int i = 0; i < samples; ++i, ++fields)
-            costs.push_back(timedPress());
+            costs.push_back(timedPress(*top));
         std::nth_element(costs.begin(), costs.begin() + samples / 2, costs.end());
         std::printf("press %d %.4f\n", count, costs[samples / 2]);
         std::fflush(stdout);

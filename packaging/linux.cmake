@@ -47,6 +47,13 @@ if(CMAKE_CROSSCOMPILING)
 endif()
 # Qt loads its platform plugins at run time, so no library names them.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
+# Built with Qt 6.4, the program uses Qt's private API (see
+# window/platform/wayland/CMakeLists.txt), which holds for that exact Qt
+# only: Debian's libqt6core6 provides qt6-base-abi at its version for such
+# packages.
+if(Qt6_VERSION VERSION_LESS 6.5)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", qt6-base-abi (= ${Qt6_VERSION})")
+endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 set(CPACK_STRIP_FILES ON)
 # Without dpkg-shlibdeps CPack would leave the libraries out of Depends

@@ -7,15 +7,13 @@
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
 
-void announce(QWidget* window, const QString& message)
+void Announcer::announce(const QString& message)
 {
-    QAccessibleAnnouncementEvent event(window, message);
+    QAccessibleAnnouncementEvent event(window_, message);
     QAccessible::updateAccessibility(&event);
 }
 
 #else
-
-#include <QPointer>
 
 namespace {
 
@@ -35,7 +33,7 @@ class Notification : public QAccessibleInterface {
 
     bool isValid() const override
     {
-        return !window_.isNull();
+        return window_ != nullptr;
     }
     QObject* object() const override
     {
@@ -80,21 +78,26 @@ class Notification : public QAccessibleInterface {
     }
 
   private:
-    QPointer<QWidget> window_;
+    QWidget* window_; // the announcer's, which the notification does not outlive
     QString message_;
 };
 
 } // namespace
 
-void announce(QWidget* window, const QString& message)
+void Announcer::announce(const QString& message)
 {
-    // Qt's accessibility cache owns the notification once it has an id.
-    static Notification* notification = nullptr;
-    if (!notification || !notification->isValid()) {
-        notification = new Notification(window);
-        QAccessible::registerAccessibleInterface(notification);
+    // Qt's accessibility cache holds the notification once it has an id.
+    if (!notification_) {
+        notification_ = new Notification(window_);
+        QAccessible::registerAccessibleInterface(notification_);
     }
-    notification->show(message);
+    static_cast<Notification*>(notification_)->show(message);
+}
+
+Announcer::~Announcer()
+{
+    if (notification_)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(notification_));
 }
 
 #endif

@@ -9,7 +9,7 @@
 // What decides where the window goes as the program resizes it, as plain
 // values read from the window and its screen.
 struct PlaceFacts {
-    bool mayPlace = false; // the program places its window: shown, and not on Wayland
+    bool mayPlace = false; // shown, where the program places its window (programPlacesWindow)
     QRect frame;           // the window with the window system's borders, before the resize
     QSize grownFrame;      // the frame's size after it
     QRect available;       // the screen's available area; empty without a screen

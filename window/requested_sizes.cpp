@@ -1,23 +1,9 @@
 #include "requested_sizes.h"
 
-#include <QList>
-#include <QSize>
-
 #include <algorithm>
 #include <cstdlib>
 
 namespace {
-
-// The requests a report may still answer, oldest first, each with the size
-// it was made at, and the index of the newest one a report has answered
-// whole (-1: none yet). That one stays in flight after the next request
-// too: a late report may repeat it.
-struct Request {
-    QSize size;
-    QSize from;
-};
-QList<Request> inFlight;
-qsizetype newestAnswered = -1;
 
 // A fractional scale may round a size by a pixel.
 bool withinAPixel(int a, int b)
@@ -25,58 +11,53 @@ bool withinAPixel(int a, int b)
     return std::abs(a - b) <= 1;
 }
 
-// The new width of `request` with the height it was made at, or the reverse.
-bool halfOf(const Request& request, QSize reported)
+// The new width of a request for `size` made at `from` with the height it
+// was made at, or the reverse.
+bool halfOf(QSize size, QSize from, QSize reported)
 {
     const auto sameWidth = [&](QSize s) { return withinAPixel(s.width(), reported.width()); };
     const auto sameHeight = [&](QSize s) { return withinAPixel(s.height(), reported.height()); };
-    return (sameWidth(request.size) && !sameWidth(request.from) && sameHeight(request.from)) ||
-           (sameHeight(request.size) && !sameHeight(request.from) && sameWidth(request.from));
+    return (sameWidth(size) && !sameWidth(from) && sameHeight(from)) ||
+           (sameHeight(size) && !sameHeight(from) && sameWidth(from));
 }
 
 } // namespace
 
-void noteRequestedSize(QSize size, QSize from)
+void RequestedSizes::noteRequest(QSize size, QSize from)
 {
-    if (newestAnswered > 0) {
-        inFlight.remove(0, newestAnswered);
-        newestAnswered = 0;
+    if (newestAnswered_ > 0) {
+        inFlight_.remove(0, newestAnswered_);
+        newestAnswered_ = 0;
     }
-    inFlight.append({size, from});
+    inFlight_.append({size, from});
 }
 
-bool noteReportedSize(QSize reported)
+bool RequestedSizes::noteReport(QSize reported)
 {
     const auto sameWidth = [&](QSize s) { return withinAPixel(s.width(), reported.width()); };
     const auto sameHeight = [&](QSize s) { return withinAPixel(s.height(), reported.height()); };
     const auto requested = [&](auto same) {
-        return std::any_of(inFlight.cbegin(), inFlight.cend(),
+        return std::any_of(inFlight_.cbegin(), inFlight_.cend(),
                            [&](const Request& r) { return same(r.size); });
     };
     if (!requested(sameWidth) || !requested(sameHeight))
         return false;
-    for (qsizetype i = inFlight.size() - 1; i > newestAnswered; --i) {
-        if (sameWidth(inFlight[i].size) && sameHeight(inFlight[i].size)) {
-            newestAnswered = i;
+    for (qsizetype i = inFlight_.size() - 1; i > newestAnswered_; --i) {
+        if (sameWidth(inFlight_[i].size) && sameHeight(inFlight_[i].size)) {
+            newestAnswered_ = i;
             break;
         }
     }
     return true;
 }
 
-bool takesBackNewestAnswer(QSize reported)
+bool RequestedSizes::takesBackNewestAnswer(QSize reported) const
 {
-    return !inFlight.isEmpty() && newestAnswered == inFlight.size() - 1 &&
-           halfOf(inFlight.last(), reported);
+    return !inFlight_.isEmpty() && newestAnswered_ == inFlight_.size() - 1 &&
+           halfOf(inFlight_.last().size, inFlight_.last().from, reported);
 }
 
-QSize newestRequestedSize()
+QSize RequestedSizes::newest() const
 {
-    return inFlight.isEmpty() ? QSize() : inFlight.last().size;
-}
-
-void forgetRequestedSizes()
-{
-    inFlight.clear();
-    newestAnswered = -1;
+    return inFlight_.isEmpty() ? QSize() : inFlight_.last().size;
 }

@@ -1,14 +1,13 @@
 #include "window_size.h"
 
 #include "field_column.h"
-#include "on_wayland.h"
 #include "place_decision.h"
 #include "requested_sizes.h"
 #include "size_decision.h"
+#include "window_system.h"
 
 #include <QGuiApplication>
 #include <QLayout>
-#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QWidget>
@@ -18,84 +17,65 @@
 #include <cmath>
 #include <optional>
 
-namespace {
-
-// The window, whether someone else has sized it, and the pixel more to ask
-// for where the window system rounds sizes down (see learnRoundingDown).
-// The sizes the program asked for are kept in requested_sizes.cpp.
-QPointer<QWidget> top;
-bool sizedByOthers = false;
-int roundingSlack = 0;
-
 // The window's screen; after the last monitor is unplugged, the primary
 // screen, if any is left.
-const QScreen* screenOfWindow()
+const QScreen* WindowSize::screenOfWindow() const
 {
-    const QScreen* screen = top->screen();
+    const QScreen* screen = top_->screen();
     return screen ? screen : QGuiApplication::primaryScreen();
-}
-
-// On Wayland a program can neither learn nor choose where its window is.
-// Compositors place a new window about the middle of the screen and keep
-// its top edge as it grows, so there the window grows to half the screen's
-// height at most, which keeps "Exit" on the screen.
-int roomOnScreen(const QScreen* screen)
-{
-    const int available = screen->availableGeometry().height();
-    return onWayland() ? available / 2 : available;
 }
 
 // At a fractional scale, sizes and places on the screen are each rounded to
 // whole pixels, which can put the window's frame a pixel past the screen.
-bool fractionalScale()
+bool WindowSize::fractionalScale() const
 {
-    const qreal scale = top->devicePixelRatioF();
+    const qreal scale = top_->devicePixelRatioF();
     return scale != std::floor(scale);
 }
 
 // The window's natural width: the widest of the label's and the buttons'
 // strips and the field area's.
-int naturalWidth()
+int WindowSize::naturalWidth() const
 {
-    int widest = fieldAreaWidth();
-    QLayout* column = top->layout();
+    int widest = column_.areaWidth();
+    QLayout* column = top_->layout();
     for (int i = 0; i < column->count(); ++i) {
         QLayoutItem* strip = column->itemAt(i);
-        if (strip->widget() != fieldArea())
+        if (strip->widget() != column_.area())
             widest = std::max(widest, strip->sizeHint().width());
     }
     return widest;
 }
 
-WindowFacts factsOfWindow()
+WindowFacts WindowSize::factsOfWindow() const
 {
     const QScreen* screen = screenOfWindow();
-    const int rest = top->sizeHint().height(); // the field area counts no height of its own
+    const int rest = top_->sizeHint().height(); // the field area counts no height of its own
     return {
-        .states = top->windowState(),
-        .sizedByOthers = sizedByOthers,
-        .size = top->size(),
-        .frame = top->frameGeometry().size(),
+        .states = top_->windowState(),
+        .sizedByOthers = sizedByOthers_,
+        .size = top_->size(),
+        .frame = top_->frameGeometry().size(),
         .available = screen ? screen->availableGeometry().size() : QSize(),
-        .room = screen ? roomOnScreen(screen) : 0,
+        .room = screen ? roomToGrow(*screen) : 0,
         .restHeight = rest,
-        .columnHeight = rest + fieldsHeight(),
+        .columnHeight = rest + column_.fieldsHeight(),
         .width = naturalWidth(),
-        .roundingSlack = roundingSlack,
+        .roundingSlack = roundingSlack_,
         .fractionalScale = fractionalScale(),
     };
 }
 
 // Where the window goes as it takes `size` (see choosePlace). A window the
 // window system has not shown yet is placed by it.
-PlaceFacts placeOfWindow(QSize size)
+PlaceFacts WindowSize::placeOfWindow(QSize size) const
 {
     const QScreen* screen = screenOfWindow();
-    const QRect frame = top->frameGeometry();
+    const QRect frame = top_->frameGeometry();
     return {
-        .mayPlace = !onWayland() && top->isVisible(),
+        .mayPlace = programPlacesWindow() && top_->isVisible(),
         .frame = frame,
-        .grownFrame = frame.size() + size - top->size(),
+        .grownFrame = frame.size() + size - top_->size(),
         .available = screen ? screen->availableGeometry() : QRect(),
         .fractionalScale = fractionalScale(),
     };
@@ -104,16 +84,16 @@ PlaceFacts placeOfWindow(QSize size)
 // Resizes the window to `size`, moving it with the same request where it
 // moves: a window manager that answers late then answers the pair as one,
 // and the window is never shown moved at its old size, or the reverse.
-void resizeAndPlace(QSize size)
+void WindowSize::resizeAndPlace(QSize size)
 {
     const std::optional<QPoint> place = choosePlace(placeOfWindow(size));
     if (!place) {
-        top->resize(size);
+        top_->resize(size);
         return;
     }
     // The place is the frame's; the geometry the window's own area's.
-    const QPoint border = top->geometry().topLeft() - top->frameGeometry().topLeft();
-    top->setGeometry(QRect(*place + border, size));
+    const QPoint border = top_->geometry().topLeft() - top_->frameGeometry().topLeft();
+    top_->setGeometry(QRect(*place + border, size));
 }
 
 // Some window systems size a window in steps and round a request down to
@@ -122,12 +102,12 @@ void resizeAndPlace(QSize size)
 // pixel. A report a pixel short of the newest request's height shows it;
 // from then on the program asks for a pixel more. (A pixel less in width
 // clips nothing: the fields' margins take it.)
-void learnRoundingDown(QSize reported)
+void WindowSize::learnRoundingDown(QSize reported)
 {
-    if (roundingSlack > 0 || newestRequestedSize().height() - reported.height() != 1)
+    if (roundingSlack_ > 0 || requests_.newest().height() - reported.height() != 1)
         return;
-    roundingSlack = 1;
-    fitWindowToColumn();
+    roundingSlack_ = 1;
+    fitToColumn();
 }
 
 // A report that answers the program's requests changes nothing, even one
@@ -137,50 +117,48 @@ void learnRoundingDown(QSize reported)
 // makes then starts from that size and so cannot be taken back the same way.
 // Any other was set by someone else, and the window keeps it: its fields
 // scroll where it is too short for them, their scroll bar inside it.
-void followReportedSize()
+void WindowSize::followReportedSize()
 {
-    const QSize reported = top->windowHandle()->size();
-    if (takesBackNewestAnswer(reported)) {
-        fitWindowToColumn();
+    const QSize reported = top_->windowHandle()->size();
+    if (requests_.takesBackNewestAnswer(reported)) {
+        fitToColumn();
         return;
     }
-    if (noteReportedSize(reported)) {
+    if (requests_.noteReport(reported)) {
         learnRoundingDown(reported);
         return;
     }
-    sizedByOthers = true;
-    forgetRequestedSizes();
+    sizedByOthers_ = true;
+    requests_ = {};
 }
 
-} // namespace
-
-void followWindowSize(QWidget* window)
+WindowSize::WindowSize(QWidget* top, FieldColumn& column) : top_(top), column_(column)
 {
-    top = window;
-    sizedByOthers = false;
-    roundingSlack = 0;
-    forgetRequestedSizes();
-    top->winId(); // the window system's window, whose size is reported
-    QWindow* handle = top->windowHandle();
-    QObject::connect(handle, &QWindow::widthChanged, top, followReportedSize);
-    QObject::connect(handle, &QWindow::heightChanged, top, followReportedSize);
+    top_->winId(); // the window system's window, whose size is reported
+    QWindow* handle = top_->windowHandle();
+    const auto follow = [this] { followReportedSize(); };
+    widthReports_ = QObject::connect(handle, &QWindow::widthChanged, top_, follow);
+    heightReports_ = QObject::connect(handle, &QWindow::heightChanged, top_, follow);
 }
 
-void fitWindowToColumn()
+WindowSize::~WindowSize()
 {
-    const QSize current = top->size();
+    QObject::disconnect(widthReports_);
+    QObject::disconnect(heightReports_);
+}
+
+void WindowSize::fitToColumn()
+{
+    const QSize current = top_->size();
     // The area's width first: the first field widens the window.
-    fitFieldAreaWidth();
+    column_.fitAreaWidth();
     const std::optional<QSize> request = chooseWindowSize(factsOfWindow());
     if (!request)
         return; // nothing to ask for, and so nothing the window system will report
-    noteRequestedSize(*request, current);
-    // On Wayland, the layout's new minimum size first: Qt commits it at
-    // once, and a commit that came between the new window geometry and the
-    // buffer drawn at it would make mutter clip the geometry to the old
-    // buffer. On X it comes after: a minimum wider than the window would
-    // make Qt ask for a size of its own before the program's.
-    if (onWayland())
-        top->layout()->activate();
+    requests_.noteRequest(*request, current);
+    // The layout's new minimum size goes out before the resize where the
+    // window system needs it so (see minimumSizeBeforeResize), else after.
+    if (minimumSizeBeforeResize())
+        top_->layout()->activate();
     resizeAndPlace(*request);
 }

@@ -90,20 +90,20 @@ class RequestedSizes : public testing::TestWithParam<Reports> {};
 
 TEST_P(RequestedSizes, TellTheProgramsOwnSizesFromOthers)
 {
-    forgetRequestedSizes();
+    ::RequestedSizes requests; // the program's, not this fixture
     int number = 0;
     for (const Step& step : GetParam().steps) {
         ++number;
         if (step.kind == Request) {
-            noteRequestedSize(step.size, step.from);
+            requests.noteRequest(step.size, step.from);
             continue;
         }
         const std::string report =
             "step " + std::to_string(number) + ", a report of " + testing::PrintToString(step.size);
-        const bool takenBack = takesBackNewestAnswer(step.size);
+        const bool takenBack = requests.takesBackNewestAnswer(step.size);
         EXPECT_EQ(takenBack, step.kind == TakenBack) << report;
         if (!takenBack) {
-            EXPECT_EQ(noteReportedSize(step.size), step.kind == Answer) << report;
+            EXPECT_EQ(requests.noteReport(step.size), step.kind == Answer) << report;
         }
     }
 }

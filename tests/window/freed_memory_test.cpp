@@ -195,7 +195,7 @@ class PressesWatched : public Window {
         std::string first;
         for (int window = 1; window <= 5; ++window) {
             if (window > 1) {
-                top = buildMainWindow();
+                top = std::make_unique<MainWindow>();
                 SetUp();
             }
             const std::string found = tenPresses(afterEach);

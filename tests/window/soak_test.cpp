@@ -11,7 +11,7 @@ TEST_F(Window, TenThousandPresses)
 {
     constexpr int presses = 10000;
     for (int i = 0; i < presses; ++i) {
-        myButton();
+        top->myButton();
         QCoreApplication::processEvents();
     }
 

@@ -2,7 +2,6 @@
 
 #include "main_window.h"
 #include "password_checks.h"
-#include "requested_sizes.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -119,11 +118,11 @@ class Window : public testing::Test {
     void waitForRequestedSize() const
     {
         const auto atRequestedSize = [this] {
-            const QSize requested = newestRequestedSize();
+            const QSize requested = top->newestRequestedSize();
             return !requested.isValid() || top->size() == requested;
         };
         if (!QTest::qWaitFor(atRequestedSize, 10000)) {
-            const QSize requested = newestRequestedSize();
+            const QSize requested = top->newestRequestedSize();
             ADD_FAILURE() << "the window stayed " << top->width() << "x" << top->height()
                           << ", not the " << requested.width() << "x" << requested.height()
                           << " the program asked for last";
@@ -180,5 +179,5 @@ class Window : public testing::Test {
         EXPECT_LE(std::abs(left - right), 1) << widget->metaObject()->className();
     }
 
-    std::unique_ptr<QWidget> top = buildMainWindow();
+    std::unique_ptr<MainWindow> top = std::make_unique<MainWindow>();
 };

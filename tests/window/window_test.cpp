@@ -1,6 +1,5 @@
 #include "case_names.h"
 #include "failing_random_source.h"
-#include "requested_sizes.h"
 #include "window_fixture.h"
 
 #include <QClipboard>
@@ -165,7 +164,7 @@ TEST_F(Window, LaterPressesStackFieldsAndLeaveEarlierOnesAlone)
     first->setFocus();
     first->setSelection(2, 4);
     const int heightBefore = top->height();
-    myButton();
+    top->myButton();
     QCoreApplication::processEvents();
     waitForRequestedSize();
     const QList<QLineEdit*> all = fields();
@@ -370,7 +369,7 @@ TEST_F(Window, ScrollBarInAWindowMadeShorterTakesNoWidth)
     ASSERT_NE(visibleScrollBar(), nullptr);
     EXPECT_EQ(top->size(), given);
     EXPECT_EQ(top->minimumSize(), minimum);
-    EXPECT_FALSE(newestRequestedSize().isValid()) << "the program asked for a size";
+    EXPECT_FALSE(top->newestRequestedSize().isValid()) << "the program asked for a size";
     EXPECT_EQ(naturalWindowSize().width(), given.width());
     expectScrollBarInTheRightMargin(fields().last());
     for (const QWidget* widget : column())
@@ -427,7 +426,7 @@ class WindowSpanningTheScreen : public Window, public testing::WithParamInterfac
         press(QStringLiteral("New Password"));
         m.fieldHeight = fields().first()->height();
         m.narrowest = top->width();
-        top = buildMainWindow();
+        top = std::make_unique<MainWindow>();
         SetUp();
         return m;
     }
@@ -496,7 +495,7 @@ TEST_F(Window, ShortWindowGivesWayInTheFieldsFirst)
 TEST_F(Window, RapidPressesKeepTheNaturalSize)
 {
     for (int i = 0; i < 8; ++i) // fits the screen at every scale tested
-        myButton();
+        top->myButton();
     QCoreApplication::processEvents();
     waitForRequestedSize();
     EXPECT_EQ(top->size(), naturalWindowSize());
@@ -575,7 +574,7 @@ TEST_F(Window, ColumnTallerThanTheScreenScrollsBesideTheFields)
         ASSERT_LT(presses, 1000) << "the column never outgrew the screen";
         const int naturalBefore = naturalWindowSize().height();
         press(QStringLiteral("New Password"));
-        ASSERT_EQ(top->size(), newestRequestedSize()) << "press " << presses + 1;
+        ASSERT_EQ(top->size(), top->newestRequestedSize()) << "press " << presses + 1;
         outgrown = top->height() < naturalWindowSize().height();
         if (!outgrown) {
             ASSERT_EQ(top->size(), naturalWindowSize());
@@ -588,7 +587,7 @@ TEST_F(Window, ColumnTallerThanTheScreenScrollsBesideTheFields)
     const int fullHeight = top->height();
     for (int i = 0; i < 20; ++i)
         press(QStringLiteral("New Password"));
-    ASSERT_EQ(top->size(), newestRequestedSize());
+    ASSERT_EQ(top->size(), top->newestRequestedSize());
 
     EXPECT_EQ(top->height(), fullHeight);
     EXPECT_TRUE(available.contains(top->frameGeometry()));

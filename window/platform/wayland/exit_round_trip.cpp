@@ -1,12 +1,3 @@
-// Qt 6 (6.4 to 6.8 at least) can hang at exit on Wayland. Its event thread
-// reads the connection only after the main thread has prepared the read for
-// it. If the application object is destroyed while the event thread has
-// been told of a prepared read but has not run since (a busy machine), the
-// thread sees the request to quit first and ends without cancelling that
-// read. Qt's second event thread, for frame callbacks, then waits forever in
-// wl_display_read_events for the read that never comes, and the destructor
-// waits forever for that thread.
-//
 // A round trip from the main thread cannot return before the event thread
 // has done the read prepared for it: every thread that prepared a read must
 // have read or cancelled before any of them goes on. It leaves the event
@@ -16,35 +7,54 @@
 // answer: dispatching Qt's events here, with the window gone and the frame
 // thread dispatching beside it, sometimes failed libwayland's check of a
 // proxy's reference count.
-#include "wayland_exit.h"
+#include "exit_round_trip.h"
 
-#include "on_wayland.h"
-
-#if defined(__linux__)
-
-#include <QByteArray>
 #include <QGuiApplication>
-#include <qpa/qplatformnativeinterface.h>
+#include <QtGlobal>
 
 #include <wayland-client.h>
 
-void settleWaylandConnection()
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+
+#include <QtGui/qguiapplication_platform.h>
+
+namespace {
+
+wl_display* waylandDisplay()
 {
-    if (!onWayland())
-        return;
-    auto* display = static_cast<wl_display*>(
+    const auto* wayland = qGuiApp->nativeInterface<QNativeInterface::QWaylandApplication>();
+    return wayland ? wayland->display() : nullptr;
+}
+
+} // namespace
+
+#else
+
+// Qt 6.4 has no public way to the connection: its platform interface is
+// Qt's private API, which ties the build to the exact Qt it was built with
+// (the .deb says so, see packaging/linux.cmake).
+#include <QByteArray>
+#include <qpa/qplatformnativeinterface.h>
+
+namespace {
+
+wl_display* waylandDisplay()
+{
+    return static_cast<wl_display*>(
         QGuiApplication::platformNativeInterface()->nativeResourceForIntegration(
             QByteArrayLiteral("wl_display")));
+}
+
+} // namespace
+
+#endif
+
+void roundTripBeforeExit()
+{
+    wl_display* display = waylandDisplay();
     if (display == nullptr)
         return;
     wl_event_queue* own = wl_display_create_queue(display);
     wl_display_roundtrip_queue(display, own);
     wl_event_queue_destroy(own);
 }
-
-#else
-
-// No Wayland here.
-void settleWaylandConnection() {}
-
-#endif

@@ -1,23 +1,13 @@
-// One branch per system: a core dump holds every password in the fields,
-// and under systemd the limit the program inherits is often unlimited.
+// A core dump holds every password in the fields, and under systemd the
+// limit the program inherits is often unlimited.
 #include "core_dumps.h"
-
-#if defined(_WIN32)
-
-// Windows writes no core file of its own accord: what a crash leaves is in
-// the hands of Windows Error Reporting.
-void disableCoreDumps() {}
-
-#elif defined(__unix__) || defined(__APPLE__)
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <sys/resource.h>
-#if defined(__linux__)
 #include <sys/prctl.h>
-#endif
+#include <sys/resource.h>
 
 namespace {
 
@@ -31,8 +21,6 @@ void refuseCoreFiles()
                      "write its passwords to disk.\n",
                      std::strerror(errno));
 }
-
-#if defined(__linux__)
 
 // The signals whose default action dumps core (signal(7)).
 constexpr int dumpingSignals[] = {SIGABRT, SIGBUS, SIGFPE,  SIGILL,  SIGQUIT,
@@ -71,13 +59,6 @@ void dieWithoutCoreOnCrash()
         sigaction(signal, &action, nullptr);
 }
 
-#else
-
-// Elsewhere the limit is all the system offers.
-void dieWithoutCoreOnCrash() {}
-
-#endif
-
 } // namespace
 
 void disableCoreDumps()
@@ -85,7 +66,3 @@ void disableCoreDumps()
     refuseCoreFiles();
     dieWithoutCoreOnCrash();
 }
-
-#else
-#error "window/core_dumps.cpp does not know how this system limits core dumps: add its branch"
-#endif
